@@ -1,0 +1,30 @@
+#pragma once
+#include "bridge/events.h"
+#include "services/build_config.h"
+#include "services/credentials.h"
+#include "services/dev_log.h"
+#include "services/settings.h"
+#include "services/user_data.h"
+
+namespace brimvale {
+
+// The long-lived state of the application, created once at start-up and handed to the
+// commands that need it. Lives until the program ends.
+struct AppContext {
+  explicit AppContext(BuildConfig cfg)
+      : config(std::move(cfg)),
+        settings(user_data),
+        credentials(user_data, settings, config.backend_url),
+        dev_log(user_data, settings, config.dev_log_noise_hosts) {}
+  AppContext(const AppContext&) = delete;
+  AppContext& operator=(const AppContext&) = delete;
+
+  BuildConfig config;
+  EventHub events;
+  UserData user_data;
+  SettingsStore settings;
+  CredentialStore credentials;
+  DevLog dev_log;
+};
+
+}  // namespace brimvale

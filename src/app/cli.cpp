@@ -1,0 +1,37 @@
+#include "app/cli.h"
+
+#include "app/app_context.h"
+#include "bridge/dispatcher.h"
+#include "commands/command_table.h"
+
+#include <iostream>
+
+namespace brimvale {
+
+int run_invoke(const std::vector<std::string>& args) {
+  if (args.empty()) {
+    std::cerr << "usage: brimvale --invoke NAME ['{json arguments}']\n";
+    return 2;
+  }
+  nlohmann::json arguments = nlohmann::json::object();
+  if (args.size() > 1) {
+    try {
+      arguments = nlohmann::json::parse(args[1]);
+    } catch (const nlohmann::json::exception& e) {
+      std::cerr << "[Brimvale] the arguments are not valid JSON: " << e.what() << "\n";
+      return 2;
+    }
+  }
+  AppContext app(BuildConfig::load());
+  CommandTable table = build_command_table(app);
+  Dispatcher dispatcher(table);
+  Reply reply = dispatcher.invoke_and_wait(args[0], std::move(arguments));
+  if (reply.kind == Reply::Kind::Rejected) {
+    std::cerr << reply.text << "\n";
+    return 2;
+  }
+  std::cout << reply.to_json_text() << "\n";
+  return reply.ok() ? 0 : 1;
+}
+
+}  // namespace brimvale

@@ -1,0 +1,61 @@
+#include "bridge/dispatcher.h"
+
+#include "bridge/command_error.h"
+
+#include <future>
+
+namespace brimvale {
+
+std::string Reply::to_json_text() const {
+  if (kind == Kind::Rejected) return nlohmann::json(text).dump();
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+Dispatcher::Dispatcher(const CommandTable& table, std::size_t async_threads)
+    : table_(table),
+      sync_worker_(std::make_unique<WorkQueue>(1)),
+      async_pool_(std::make_unique<WorkQueue>(async_threads)) {}
+
+Reply Dispatcher::run(const CommandSpec& spec, const nlohmann::json& raw_args) {
+  Reply reply;
+  try {
+    Args args = Args::read(spec.name, spec.args, raw_args);
+    reply.value = spec.body(args);
+  } catch (const ArgumentRejection& e) {
+    reply.kind = Reply::Kind::Rejected;
+    reply.text = e.what();
+  } catch (const CommandError& e) {
+    reply.kind = Reply::Kind::Error;
+    reply.value = e.to_json();
+  } catch (const std::exception& e) {
+    // An unexpected failure of the body still answers: IO_ERROR with its description.
+    reply.kind = Reply::Kind::Error;
+    reply.value = CommandError::io(e.what()).to_json();
+  } catch (...) {
+    reply.kind = Reply::Kind::Error;
+    reply.value = CommandError::io("command failed unexpectedly").to_json();
+  }
+  return reply;
+}
+
+void Dispatcher::invoke(const std::string& name, nlohmann::json args, std::function<void(Reply)> done) {
+  const CommandSpec* spec = table_.find(name);
+  if (spec == nullptr) {
+    Reply reply;
+    reply.kind = Reply::Kind::Rejected;
+    reply.text = "command " + name + " not found";
+    done(std::move(reply));
+    return;
+  }
+  auto job = [spec, args = std::move(args), done = std::move(done)] { done(run(*spec, args)); };
+  (spec->mode == Mode::Sync ? sync_worker_ : async_pool_)->post(std::move(job));
+}
+
+Reply Dispatcher::invoke_and_wait(const std::string& name, nlohmann::json args) {
+  auto promise = std::make_shared<std::promise<Reply>>();
+  auto future = promise->get_future();
+  invoke(name, std::move(args), [promise](Reply reply) { promise->set_value(std::move(reply)); });
+  return future.get();
+}
+
+}  // namespace brimvale

@@ -1,0 +1,13 @@
+#include "commands/command_table.h"
+
+namespace brimvale {
+
+CommandTable build_command_table(AppContext& app) {
+  CommandTable table;
+  register_settings_commands(table, app);
+  register_credentials_commands(table, app);
+  register_devlog_commands(table, app);
+  return table;
+}
+
+}  // namespace brimvale

@@ -1,0 +1,18 @@
+#pragma once
+#include <filesystem>
+#include <string_view>
+
+namespace brimvale::platform {
+
+// Replaces `path` with `bytes` so that a reader or a crash sees either the old or the new
+// content, never a torn file: a temp file in the same folder, flushed, then renamed over.
+// Throws CommandError (operating-system conversion) on failure; the old file stays.
+void write_file_atomic(const std::filesystem::path& path, std::string_view bytes);
+
+// Creates or truncates `path` and writes `bytes`, optionally with owner-only permissions.
+void write_file(const std::filesystem::path& path, std::string_view bytes, bool owner_only = false);
+
+// Reads a whole file; throws CommandError (operating-system conversion) on failure.
+std::string read_file(const std::filesystem::path& path);
+
+}  // namespace brimvale::platform
