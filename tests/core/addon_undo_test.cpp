@@ -68,6 +68,7 @@ TEST_F(AddonUndoCommands, StagingMovesOnlySafeExistingFolders) {
 TEST_F(AddonUndoCommands, StagingErrorsLeaveNoBatch) {
   auto err = error("stage_addon_folders_for_undo", {{"addonsDir", addons.string()}, {"folderNames", {"Gone", "Lost"}}});
   EXPECT_EQ(err, json({{"code", "NOT_FOUND"}, {"message", "No addon folders were found to delete"}}));
+  wait_for_trash_removals();
   EXPECT_EQ(names_in(undo_root), std::vector<std::string>{});
 
   err = error("stage_addon_folders_for_undo",
