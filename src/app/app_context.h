@@ -3,8 +3,10 @@
 #include "services/build_config.h"
 #include "services/credentials.h"
 #include "services/dev_log.h"
+#include "services/http_proxy.h"
 #include "services/settings.h"
 #include "services/user_data.h"
+#include "services/zip_download.h"
 
 namespace brimvale {
 
@@ -25,6 +27,8 @@ struct AppContext {
   SettingsStore settings;
   CredentialStore credentials;
   DevLog dev_log;
+  HttpProxy http_proxy{config};
+  ZipDownloader zip_downloader{config, user_data};
 };
 
 }  // namespace brimvale
