@@ -70,6 +70,17 @@ std::optional<std::string> ResponseHead::header(std::string_view lower_name) con
   return found;
 }
 
+void BodyCollector::on_head(const ResponseHead& head) {
+  if (!head.content_length) return;
+  if (*head.content_length > max_bytes_) throw too_large_;
+  body.reserve(static_cast<size_t>(*head.content_length));
+}
+
+void BodyCollector::on_data(std::string_view chunk) {
+  if (body.size() + chunk.size() > max_bytes_) throw too_large_;
+  body.append(chunk);
+}
+
 // ---- one hop ---------------------------------------------------------------------------
 
 namespace {
