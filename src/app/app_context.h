@@ -4,8 +4,10 @@
 #include "services/build_config.h"
 #include "services/credentials.h"
 #include "services/dev_log.h"
+#include "services/http_proxy.h"
 #include "services/settings.h"
 #include "services/user_data.h"
+#include "services/zip_download.h"
 
 namespace brimvale {
 
@@ -27,6 +29,8 @@ struct AppContext {
   CredentialStore credentials;
   DevLog dev_log;
   AddonUndo addon_undo{user_data};
+  HttpProxy http_proxy{config};
+  ZipDownloader zip_downloader{config, user_data};
 };
 
 }  // namespace brimvale

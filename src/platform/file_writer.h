@@ -1,0 +1,24 @@
+#pragma once
+#include <filesystem>
+#include <string_view>
+
+namespace brimvale::platform {
+
+// A file written piece by piece (downloads). Opening creates or truncates it.
+// Every failure throws CommandError (operating-system conversion).
+class FileWriter {
+public:
+  explicit FileWriter(const std::filesystem::path& path);
+  ~FileWriter();
+  FileWriter(const FileWriter&) = delete;
+  FileWriter& operator=(const FileWriter&) = delete;
+
+  void write(std::string_view bytes);
+  // Reports a failure that only shows when the file is closed.
+  void close();
+
+private:
+  int fd_ = -1;
+};
+
+}  // namespace brimvale::platform
