@@ -4,7 +4,9 @@
 
 namespace brimvale::platform {
 
-// A file written piece by piece (downloads). Opening creates or truncates it.
+// A file written piece by piece (downloads, extracted entries). Opening creates or truncates
+// it and refuses to follow a link in the last component, so nothing is written through a
+// link planted in the target folder.
 // Every failure throws CommandError (operating-system conversion).
 class FileWriter {
 public:

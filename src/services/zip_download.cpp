@@ -1,5 +1,7 @@
 #include "services/zip_download.h"
 
+#include "services/robust_fs.h"
+
 #include "platform/file_writer.h"
 #include "services/http_status.h"
 #include "util/strings.h"
@@ -47,8 +49,10 @@ unsigned percent_of(std::uint64_t loaded, std::uint64_t total) {
 // A file that turned out not to be an archive is removed; a failure to do so changes nothing
 // for the caller, who gets the "not a ZIP" error either way.
 void remove_rejected_download(const std::filesystem::path& path) {
-  std::error_code ignored;
-  std::filesystem::remove(path, ignored);
+  try {
+    remove_path_robust(path);
+  } catch (const CommandError&) {
+  }
 }
 
 // Writes the body to the file as it arrives and reports progress.

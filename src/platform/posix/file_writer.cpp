@@ -9,7 +9,7 @@
 namespace brimvale::platform {
 
 FileWriter::FileWriter(const std::filesystem::path& path)
-    : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)) {
+    : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644)) {
   if (fd_ < 0) throw last_os_error();
 }
 
