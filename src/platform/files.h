@@ -16,3 +16,24 @@ void write_file(const std::filesystem::path& path, std::string_view bytes, bool 
 std::string read_file(const std::filesystem::path& path);
 
 }  // namespace brimvale::platform
+
+namespace brimvale::platform {
+
+// A file opened for writing that refuses to follow a symbolic link in its last component,
+// so an extracted entry can never be written through a link planted in the target folder.
+class NoFollowWriter {
+public:
+  // Creates or truncates; throws CommandError (OS conversion; a link gives IO_ERROR).
+  explicit NoFollowWriter(const std::filesystem::path& path);
+  ~NoFollowWriter();
+  NoFollowWriter(const NoFollowWriter&) = delete;
+  NoFollowWriter& operator=(const NoFollowWriter&) = delete;
+
+  void write(const char* data, std::size_t size);
+  void close();
+
+private:
+  int fd_ = -1;
+};
+
+}  // namespace brimvale::platform

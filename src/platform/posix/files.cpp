@@ -83,3 +83,24 @@ std::string read_file(const std::filesystem::path& path) {
 }
 
 }  // namespace brimvale::platform
+
+namespace brimvale::platform {
+
+NoFollowWriter::NoFollowWriter(const std::filesystem::path& path) {
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd_ < 0) throw last_os_error();
+}
+
+NoFollowWriter::~NoFollowWriter() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void NoFollowWriter::write(const char* data, std::size_t size) { write_all(fd_, std::string_view(data, size)); }
+
+void NoFollowWriter::close() {
+  const int fd = fd_;
+  fd_ = -1;
+  if (fd >= 0 && ::close(fd) != 0) throw last_os_error();
+}
+
+}  // namespace brimvale::platform
