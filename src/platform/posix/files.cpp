@@ -65,6 +65,23 @@ void write_file(const std::filesystem::path& path, std::string_view bytes, bool 
   if (::close(fd.release()) != 0) throw last_os_error();
 }
 
+std::error_code try_write_file(const std::filesystem::path& path, std::string_view bytes) noexcept {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return {errno, std::generic_category()};
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      return {err, std::generic_category()};
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  if (::close(fd) != 0) return {errno, std::generic_category()};
+  return {};
+}
+
 std::string read_file(const std::filesystem::path& path) {
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) throw last_os_error();
