@@ -4,13 +4,13 @@
 #include "platform/files.h"
 #include "services/game_files.h"
 #include "services/paths.h"
-#include "services/robust_deletion.h"
+#include "services/retry_pause.h"
+#include "services/robust_fs.h"
 #include "services/robust_write.h"
 #include "services/zip_extract.h"
 #include "util/base64.h"
 #include "bridge/os_error.h"
 
-#include <thread>
 
 namespace brimvale {
 
@@ -104,7 +104,7 @@ void register_files_commands(CommandTable& table, AppContext& app) {
                std::error_code ec;
                fs::create_directories(dir, ec);
                if (ec) throw os_error(ec);
-               if (a.opt_bool("hidden").value_or(false)) platform::mark_hidden(dir);
+               if (a.opt_bool("hidden").value_or(false)) platform::set_hidden(dir);
                return nullptr;
              }});
 
@@ -140,8 +140,8 @@ void register_files_commands(CommandTable& table, AppContext& app) {
                if (!fs::is_regular_file(zip, ec))
                  throw CommandError("ENOENT", "ZIP archive not found: " + paths::path_text(zip));
                extract_zip_archive(zip, dest, {}, [&dest](int attempt) {
-                 platform::clear_attributes(dest, true);
-                 std::this_thread::sleep_for(std::chrono::milliseconds(200 * (attempt + 1)));
+                 clear_attributes(dest, true);
+                 retry_pause(std::chrono::milliseconds(200 * (attempt + 1)));
                });
                return nullptr;
              }});

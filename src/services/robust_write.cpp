@@ -2,13 +2,12 @@
 
 #include "bridge/command_error.h"
 #include "bridge/os_error.h"
-#include "platform/file_attributes.h"
-#include "platform/file_locks.h"
 #include "platform/files.h"
 #include "services/paths.h"
+#include "services/retry_pause.h"
+#include "services/robust_fs.h"
 
 #include <optional>
-#include <thread>
 
 namespace brimvale {
 
@@ -36,8 +35,7 @@ bool replace_through_temp(const fs::path& path, std::string_view bytes) {
 
 }  // namespace
 
-void write_file_robust(const fs::path& path, std::string_view bytes, const Pause& pause_fn) {
-  const Pause pause = pause_fn ? pause_fn : Pause([](milliseconds d) { std::this_thread::sleep_for(d); });
+void write_file_robust(const fs::path& path, std::string_view bytes) {
   const fs::path parent = path.parent_path();
   std::error_code ec;
   if (!parent.empty()) {
@@ -51,14 +49,14 @@ void write_file_robust(const fs::path& path, std::string_view bytes, const Pause
     last = err;
     if (err == std::errc::no_such_file_or_directory) {
       if (!parent.empty()) fs::create_directories(parent, ec);
-      pause(milliseconds(50));
+      retry_pause(milliseconds(50));
       continue;
     }
-    if (!platform::is_lock_or_permission_error(err)) throw os_error(err);
-    platform::clear_attributes(path, false);
-    pause(milliseconds(100));
+    if (!is_lock_or_permission_error(err)) throw os_error(err);
+    clear_attributes(path, false);
+    retry_pause(milliseconds(100));
     if (attempt >= 1 && replace_through_temp(path, bytes)) return;
-    pause(milliseconds(150 * std::max(1, attempt)));
+    retry_pause(milliseconds(150 * std::max(1, attempt)));
   }
   throw last ? os_error(*last) : CommandError::io("Failed to write file.");
 }

@@ -1,16 +1,12 @@
 #pragma once
-#include <chrono>
 #include <filesystem>
-#include <functional>
 #include <string_view>
 
 namespace brimvale {
 
-using Pause = std::function<void(std::chrono::milliseconds)>;
-
 // Writes a whole file, riding out the short locks that scanners and the game client hold:
 // up to four attempts with waits, clearing attributes, and from the second attempt on
 // writing a temp file beside the target and renaming it over. Throws CommandError.
-void write_file_robust(const std::filesystem::path& path, std::string_view bytes, const Pause& pause = {});
+void write_file_robust(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace brimvale

@@ -2,6 +2,7 @@
 #include "zip_fixtures.h"
 #include "util/base64.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace brimvale::test {
@@ -145,7 +146,7 @@ TEST_F(FileCommandsTest, DeleteLeavesNoTrashAndCreateDirMakesParents) {
   write_text(addons / "X" / "Y" / "f", "1");
   ok("fs_delete", {{"targetPath", p(addons / "X")}});
   ok("fs_delete", {{"targetPath", p(addons / "X")}});  // already gone: fine
-  EXPECT_EQ(std::distance(fs::directory_iterator(addons), fs::directory_iterator()), 0);
+  EXPECT_EQ(ok("fs_read_dir_and_files", {{"directoryPath", p(addons)}}).dump(), R"({"files":[],"directories":[]})");
 }
 
 TEST_F(FileCommandsTest, ModificationTimeKeepsTheFraction) {
