@@ -1,5 +1,7 @@
 #pragma once
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -16,6 +18,9 @@ void write_file(const std::filesystem::path& path, std::string_view bytes, bool 
 // Creates or truncates `path` and writes `bytes`; reports the failure instead of throwing,
 // for callers that retry depending on the kind of error.
 std::error_code try_write_file(const std::filesystem::path& path, std::string_view bytes) noexcept;
+
+// Reads a whole regular file; nothing when it cannot be opened or read (or is a folder).
+std::optional<std::string> try_read_file(const std::filesystem::path& path) noexcept;
 
 // Reads a whole file; throws CommandError (operating-system conversion) on failure.
 std::string read_file(const std::filesystem::path& path);

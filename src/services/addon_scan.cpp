@@ -1,13 +1,12 @@
 #include "services/addon_scan.h"
 
 #include "bridge/os_error.h"
+#include "platform/files.h"
 #include "services/paths.h"
 #include "services/toc.h"
 #include "util/strings.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 namespace brimvale {
 
@@ -24,67 +23,84 @@ struct Child {
   bool regular_file;
 };
 
-// The folder's entries, read once; every lookup of the folder works on this list.
-std::vector<Child> list_children(const fs::path& dir) {
-  std::vector<Child> out;
-  std::error_code ec;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code type_ec;
-    out.push_back({paths::path_text(it->path().filename()), it->path(), it->is_regular_file(type_ec)});
+// The folder's entries, read at most once per folder and only when an exact name misses.
+class FolderEntries {
+public:
+  explicit FolderEntries(fs::path dir) : dir_(std::move(dir)) {}
+
+  const std::vector<Child>& children() {
+    if (!listed_) {
+      listed_ = true;
+      std::error_code ec;
+      for (fs::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code type_ec;
+        children_.push_back({paths::path_text(it->path().filename()), it->path(), it->is_regular_file(type_ec)});
+      }
+    }
+    return children_;
   }
-  return out;
+
+private:
+  fs::path dir_;
+  bool listed_ = false;
+  std::vector<Child> children_;
+};
+
+struct Found {
+  fs::path path;
+  std::optional<std::string> text;  // nothing when unreadable
+};
+
+// The exact spelling wins (tried by opening it, which also reads it), then the first entry
+// equal ignoring ASCII case.
+std::optional<Found> find_file_ci(const fs::path& dir, FolderEntries& entries, const std::string& name) {
+  const fs::path exact = dir / paths::from_text(name);
+  if (auto text = platform::try_read_file(exact)) return Found{exact, std::move(text)};
+  for (const auto& c : entries.children()) {
+    if (c.regular_file && util::equals_ci(c.name, name)) return Found{c.path, platform::try_read_file(c.path)};
+  }
+  return std::nullopt;
 }
 
-// The exact spelling wins, then the first entry equal ignoring ASCII case.
-const Child* find_file_ci(const std::vector<Child>& children, const std::string& name) {
-  for (const auto& c : children)
-    if (c.regular_file && c.name == name) return &c;
-  for (const auto& c : children)
-    if (c.regular_file && util::equals_ci(c.name, name)) return &c;
-  return nullptr;
-}
-
-const Child* find_metadata_file(const std::vector<Child>& children, const std::string& folder) {
-  if (const Child* named = find_file_ci(children, folder + kMetadataExtension)) return named;
-  for (const auto& c : children)
-    if (c.regular_file && c.name == kMetadataExtension) return &c;
-  for (const auto& c : children) {
+std::optional<Found> find_metadata_file(const fs::path& dir, FolderEntries& entries, const std::string& folder) {
+  if (auto named = find_file_ci(dir, entries, folder + kMetadataExtension)) return named;
+  for (const auto& c : entries.children())
+    if (c.regular_file && c.name == kMetadataExtension) return Found{c.path, platform::try_read_file(c.path)};
+  for (const auto& c : entries.children()) {
     if (c.regular_file && c.name.size() > 9 &&
         util::equals_ci(std::string_view(c.name).substr(c.name.size() - 9), kMetadataExtension))
-      return &c;
+      return Found{c.path, platform::try_read_file(c.path)};
   }
-  return nullptr;
+  return std::nullopt;
 }
 
-std::optional<std::string> read_utf8(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad() || !util::is_valid_utf8(text)) return std::nullopt;
+std::optional<std::string> utf8_only(std::optional<std::string> text) {
+  if (text && !util::is_valid_utf8(*text)) return std::nullopt;
   return text;
 }
 
 AddonFolderRecord describe_folder(const fs::path& addons_dir, const std::string& name) {
   const fs::path folder = addons_dir / paths::from_text(name);
-  const auto children = list_children(folder);
+  FolderEntries entries(folder);
   AddonFolderRecord r;
   r.folder = name;
   r.folderPath = paths::path_text(folder);
 
   const std::string toc_name = name + ".toc";
-  const Child* toc = find_file_ci(children, toc_name);
+  auto toc = find_file_ci(folder, entries, toc_name);
   r.tocFile = paths::path_text(toc ? toc->path : folder / paths::from_text(toc_name));
-  r.tocExists = toc != nullptr;
+  r.tocExists = toc.has_value();
   r.tocVersion = kDefaultTocVersion;
   if (toc) {
-    if (auto text = read_utf8(toc->path))
+    if (auto text = utf8_only(std::move(toc->text)))
       if (auto version = toc::version_from(*text)) r.tocVersion = *version;
   }
 
-  const Child* metadata = find_metadata_file(children, name);
-  r.brimvaleFile = paths::path_text(metadata ? metadata->path : folder / paths::from_text(name + kMetadataExtension));
+  auto metadata = find_metadata_file(folder, entries, name);
+  r.brimvaleFile =
+      paths::path_text(metadata ? metadata->path : folder / paths::from_text(name + kMetadataExtension));
   if (metadata) {
-    r.brimvaleContent = read_utf8(metadata->path);
+    r.brimvaleContent = utf8_only(std::move(metadata->text));
     r.brimvaleExists = r.brimvaleContent.has_value();
   }
   return r;
