@@ -9,6 +9,8 @@ CommandTable build_command_table(AppContext& app) {
   register_devlog_commands(table, app);
   register_game_folder_commands(table, app);
   register_http_commands(table, app);
+  register_files_commands(table, app);
+  register_toc_commands(table, app);
   return table;
 }
 

@@ -12,5 +12,7 @@ void register_credentials_commands(CommandTable& table, AppContext& app);
 void register_devlog_commands(CommandTable& table, AppContext& app);
 void register_game_folder_commands(CommandTable& table, AppContext& app);
 void register_http_commands(CommandTable& table, AppContext& app);
+void register_files_commands(CommandTable& table, AppContext& app);
+void register_toc_commands(CommandTable& table, AppContext& app);
 
 }  // namespace brimvale

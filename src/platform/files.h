@@ -1,6 +1,9 @@
 #pragma once
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <system_error>
 
 namespace brimvale::platform {
 
@@ -12,7 +15,15 @@ void write_file_atomic(const std::filesystem::path& path, std::string_view bytes
 // Creates or truncates `path` and writes `bytes`, optionally with owner-only permissions.
 void write_file(const std::filesystem::path& path, std::string_view bytes, bool owner_only = false);
 
+// Creates or truncates `path` and writes `bytes`; reports the failure instead of throwing,
+// for callers that retry depending on the kind of error.
+std::error_code try_write_file(const std::filesystem::path& path, std::string_view bytes) noexcept;
+
+// Reads a whole regular file; nothing when it cannot be opened or read (or is a folder).
+std::optional<std::string> try_read_file(const std::filesystem::path& path) noexcept;
+
 // Reads a whole file; throws CommandError (operating-system conversion) on failure.
 std::string read_file(const std::filesystem::path& path);
 
 }  // namespace brimvale::platform
+

@@ -27,7 +27,7 @@ TempDir::~TempDir() {
 void AppFixture::SetUp() {
   home_ = std::make_unique<TempDir>();
   ::setenv("HOME", home_->path().c_str(), 1);
-  ::setenv("XDG_DATA_HOME", (home_->path() / "data").c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (home_->path() / "xdg-data").c_str(), 1);
   ::setenv("XDG_CONFIG_HOME", (home_->path() / "config").c_str(), 1);
   ::setenv("XDG_CACHE_HOME", (home_->path() / "cache").c_str(), 1);
   app_ = std::make_unique<AppContext>(BuildConfig::load());

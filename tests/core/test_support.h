@@ -39,7 +39,7 @@ protected:
   // The command-error object of a command that must fail.
   nlohmann::ordered_json error(const std::string& name, const nlohmann::json& args = nlohmann::json::object());
 
-  std::filesystem::path data_dir() const { return home_->path() / "data" / kAppIdentifier; }
+  std::filesystem::path data_dir() const { return home_->path() / "xdg-data" / kAppIdentifier; }
   std::filesystem::path home() const { return home_->path(); }
 
   std::unique_ptr<TempDir> home_;

@@ -65,6 +65,47 @@ void write_file(const std::filesystem::path& path, std::string_view bytes, bool 
   if (::close(fd.release()) != 0) throw last_os_error();
 }
 
+std::error_code try_write_file(const std::filesystem::path& path, std::string_view bytes) noexcept {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return {errno, std::generic_category()};
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      return {err, std::generic_category()};
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  if (::close(fd) != 0) return {errno, std::generic_category()};
+  return {};
+}
+
+std::optional<std::string> try_read_file(const std::filesystem::path& path) noexcept {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::string> out;
+  try {
+    out.emplace();
+    char buf[16384];
+    for (;;) {
+      const ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        out.reset();  // EISDIR for a folder, or a real read error
+        break;
+      }
+      if (n == 0) break;
+      out->append(buf, static_cast<size_t>(n));
+    }
+  } catch (...) {
+    out.reset();
+  }
+  ::close(fd);
+  return out;
+}
+
 std::string read_file(const std::filesystem::path& path) {
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) throw last_os_error();
@@ -83,3 +124,4 @@ std::string read_file(const std::filesystem::path& path) {
 }
 
 }  // namespace brimvale::platform
+

@@ -1,0 +1,69 @@
+#include "bridge/command_error.h"
+#include "commands/command_table.h"
+#include "services/addon_scan.h"
+#include "services/game_files.h"
+#include "services/paths.h"
+#include "services/toc.h"
+#include "services/toc_update.h"
+
+namespace brimvale {
+
+using nlohmann::ordered_json;
+
+namespace {
+
+ordered_json optional_text(const std::optional<std::string>& text) {
+  return text ? ordered_json(*text) : ordered_json(nullptr);
+}
+
+ordered_json scan_to_json(const AddonFolderScan& scan) {
+  ordered_json results = ordered_json::array();
+  for (const auto& r : scan.results) {
+    ordered_json item;
+    item["folder"] = r.folder;
+    item["folderPath"] = r.folderPath;
+    item["tocFile"] = r.tocFile;
+    item["brimvaleFile"] = r.brimvaleFile;
+    item["tocExists"] = r.tocExists;
+    item["brimvaleExists"] = r.brimvaleExists;
+    item["tocVersion"] = r.tocVersion;
+    item["brimvaleContent"] = optional_text(r.brimvaleContent);
+    results.push_back(std::move(item));
+  }
+  ordered_json out;
+  out["folders"] = scan.folders;
+  out["results"] = std::move(results);
+  return out;
+}
+
+}  // namespace
+
+void register_toc_commands(CommandTable& table, AppContext& app) {
+  // The three readers share one shape: check the path, read the TOC, pick a header.
+  auto reader = [&app](auto pick) {
+    return [&app, pick](const Args& a) -> ordered_json {
+      const auto path = paths::from_text(paths::validate_allowed_path(a.str("tocFilePath"), app.user_data));
+      return pick(game_files::read_utf8_file(path));
+    };
+  };
+  table.add({"read_toc_title", Mode::Sync, {arg("tocFilePath", ArgType::String)},
+             reader([](const std::string& text) { return optional_text(toc::title_from(text)); })});
+  table.add({"read_toc_version", Mode::Sync, {arg("tocFilePath", ArgType::String)},
+             reader([](const std::string& text) { return optional_text(toc::version_from(text)); })});
+  table.add({"read_toc_dependencies", Mode::Sync, {arg("tocFilePath", ArgType::String)},
+             reader([](const std::string& text) { return ordered_json(toc::dependencies_from(text)); })});
+
+  table.add({"update_toc_version", Mode::Sync, {arg("addonPath", ArgType::String), arg("version", ArgType::String)},
+             [&app](const Args& a) -> ordered_json {
+               const auto addon = paths::from_text(paths::validate_allowed_path(a.str("addonPath"), app.user_data));
+               update_toc_version(addon, a.str("version"));
+               return nullptr;
+             }});
+
+  table.add({"scan_addon_folder_metadata", Mode::Sync, {arg("addonsDir", ArgType::String)}, [&app](const Args& a) {
+               const auto dir = paths::from_text(paths::validate_allowed_path(a.str("addonsDir"), app.user_data));
+               return scan_to_json(scan_addon_folders(paths::validate_addons_dir(dir)));
+             }});
+}
+
+}  // namespace brimvale
