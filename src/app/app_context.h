@@ -1,7 +1,9 @@
 #pragma once
+#include "app/setup_mode.h"
 #include "bridge/events.h"
 #include "services/build_config.h"
 #include "services/credentials.h"
+#include "services/desktop_shell.h"
 #include "services/dev_log.h"
 #include "services/settings.h"
 #include "services/user_data.h"
@@ -25,6 +27,8 @@ struct AppContext {
   SettingsStore settings;
   CredentialStore credentials;
   DevLog dev_log;
+  SetupUiState setup_ui;
+  DesktopShell shell;
 };
 
 }  // namespace brimvale
