@@ -48,6 +48,8 @@ test('the window opens, shows name and version, and keeps the page on outside na
   const run = runWindow([], shot);
   assert.equal(run.status, 0, `exit ${run.status}\n${run.stdout}\n${run.stderr}`);
   assert.match(run.stdout, /self-test: page shows Brimvale 2\.0\.4 \(linux\) over the gtk bridge/);
+  assert.match(run.stdout, /self-test: user agent Mozilla\/5\.0 \(Windows NT 10\.0; Win64; x64\) .*Chrome\/192\.0\.0\.0 Safari\/537\.36\n/);
+  assert.match(run.stdout, /self-test: content policy blocks eval/);
   assert.match(run.stdout, /self-test: window 1920x1080 title "Brimvale" decorated=0 resizable=1/);
   assert.match(run.stdout, /self-test: system browser asked for https:\/\/example\.com\/brimvale-self-test/);
   assert.match(run.stdout, /self-test: outside navigation refused; the page stayed/);

@@ -19,7 +19,9 @@ constexpr const char* kProbe = R"JS(JSON.stringify({
   origin: location.origin,
   name: document.querySelector('[data-testid=app-name]')?.textContent || '',
   version: document.querySelector('[data-testid=app-version]')?.textContent || '',
-  platform: document.querySelector('[data-testid=app-platform]')?.textContent || ''
+  platform: document.querySelector('[data-testid=app-platform]')?.textContent || '',
+  userAgent: navigator.userAgent,
+  evalBlocked: (() => { try { eval('1'); return false; } catch (e) { return true; } })()
 }))JS";
 
 // Callbacks of asynchronous WebKit calls carry this, so a late one finds out that the
@@ -126,6 +128,9 @@ void SelfTest::on_probe(const std::string& json) {
   if (stage_ == Stage::WaitPage && shows_app) {
     std::cout << "self-test: page shows " << page.value("name", "") << " " << page.value("version", "") << " ("
               << page.value("platform", "") << ") over the " << page.value("transport", "") << " bridge" << std::endl;
+    std::cout << "self-test: user agent " << page.value("userAgent", "") << std::endl;
+    std::cout << "self-test: content policy " << (page.value("evalBlocked", false) ? "blocks" : "allows") << " eval"
+              << std::endl;
     stage_ = Stage::Screenshot;
     ticks_ = 0;
   } else if (stage_ == Stage::CheckStayed) {
