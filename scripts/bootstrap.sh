@@ -11,6 +11,8 @@ packages=(
   libcurl4-openssl-dev libzip-dev zlib1g-dev libsodium-dev nlohmann-json3-dev
   # desktop shell
   libgtk-3-dev libwebkit2gtk-4.1-dev
+  # browser-mode HTTP server
+  libcpp-httplib-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev openssl unzip zip time
   # window smoke test and browser end-to-end tests

@@ -1,8 +1,10 @@
 #pragma once
+#include "app/setup_mode.h"
 #include "bridge/events.h"
 #include "services/addon_undo.h"
 #include "services/build_config.h"
 #include "services/credentials.h"
+#include "services/desktop_shell.h"
 #include "services/dev_log.h"
 #include "services/http_proxy.h"
 #include "services/settings.h"
@@ -31,6 +33,8 @@ struct AppContext {
   AddonUndo addon_undo{user_data};
   HttpProxy http_proxy{config};
   ZipDownloader zip_downloader{config, user_data};
+  SetupUiState setup_ui;
+  DesktopShell shell;
 };
 
 }  // namespace brimvale

@@ -1,6 +1,7 @@
 #include "app/cli.h"
 
 #include "app/app_context.h"
+#include "app/setup_mode.h"
 #include "bridge/dispatcher.h"
 #include "commands/command_table.h"
 
@@ -23,6 +24,7 @@ int run_invoke(const std::vector<std::string>& args) {
     }
   }
   AppContext app(BuildConfig::load());
+  app.setup_ui.active = decide_setup_mode_for_process({});
   CommandTable table = build_command_table(app);
   Dispatcher dispatcher(table);
   Reply reply = dispatcher.invoke_and_wait(args[0], std::move(arguments));

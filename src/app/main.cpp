@@ -1,17 +1,45 @@
+#include "app/app_context.h"
 #include "app/cli.h"
+#include "app/launch_options.h"
+#include "app/serve_mode.h"
+#include "app/setup_mode.h"
+#include "bridge/dispatcher.h"
+#include "commands/command_table.h"
+#include "platform/process_signals.h"
+#include "shell/embedded/embedded_assets.h"
+#include "shell/gtk/desktop_app.h"
 
 #include <iostream>
 #include <string>
 #include <vector>
 
 int main(int argc, char** argv) {
+  using namespace brimvale;
   std::vector<std::string> args(argv + 1, argv + argc);
   try {
     if (!args.empty() && args[0] == "--invoke") {
-      return brimvale::run_invoke({args.begin() + 1, args.end()});
+      return run_invoke({args.begin() + 1, args.end()});
     }
-    std::cerr << "usage: brimvale --invoke NAME ['{json arguments}']\n";
-    return 2;
+    const LaunchOptions options = parse_launch_options(args);
+    if (options.help) {
+      std::cout << kUsage;
+      return 0;
+    }
+    if (!options.error.empty()) {
+      std::cerr << "[Brimvale] " << options.error << "\n" << kUsage;
+      return 2;
+    }
+    // Before the dispatcher starts its threads, so that Ctrl+C reaches browser mode's wait.
+    if (options.serve) platform::block_termination_signals();
+
+    AppContext app(BuildConfig::load());
+    app.setup_ui.active = decide_setup_mode_for_process(args);
+    CommandTable table = build_command_table(app);
+    Dispatcher dispatcher(table);
+    shell::EmbeddedAssets assets;
+    if (options.serve) return run_serve(app, dispatcher, assets, options.port);
+    return shell::run_desktop(app, dispatcher, assets,
+                              {app.setup_ui.is_setup_mode(), options.self_test_screenshot});
   } catch (const std::exception& e) {
     std::cerr << "[Brimvale] " << e.what() << "\n";
     return 1;

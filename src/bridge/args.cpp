@@ -48,8 +48,10 @@ std::optional<std::string> check_value(const ArgSpec& spec, const json& value) {
     case ArgType::Bool: return value.is_boolean() ? std::nullopt : mismatch();
     case ArgType::Unsigned:
       if (value.is_number_unsigned()) return std::nullopt;
-      if (value.is_number_integer() && value.get<std::int64_t>() < 0)
+      if (value.is_number_integer()) {
+        if (value.get<std::int64_t>() >= 0) return std::nullopt;
         return "invalid value: integer `" + value.dump() + "`, expected u64";
+      }
       return mismatch();
     case ArgType::Signed:
       if (value.is_number_integer() && !(value.is_number_unsigned() &&

@@ -11,6 +11,7 @@ CommandTable build_command_table(AppContext& app) {
   register_http_commands(table, app);
   register_files_commands(table, app);
   register_toc_commands(table, app);
+  register_shell_commands(table, app);
   return table;
 }
 

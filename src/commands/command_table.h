@@ -14,5 +14,6 @@ void register_game_folder_commands(CommandTable& table, AppContext& app);
 void register_http_commands(CommandTable& table, AppContext& app);
 void register_files_commands(CommandTable& table, AppContext& app);
 void register_toc_commands(CommandTable& table, AppContext& app);
+void register_shell_commands(CommandTable& table, AppContext& app);
 
 }  // namespace brimvale

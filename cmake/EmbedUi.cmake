@@ -1,0 +1,33 @@
+# The interface build (ui/dist) embedded into the executable.
+option(BRIMVALE_BUILD_UI "Build the interface with npm as part of the build (OFF: embed the existing ui/dist)" ON)
+
+function(brimvale_embed_ui out_cpp)
+  set(ui_dir ${CMAKE_SOURCE_DIR}/ui)
+  set(stamp ${CMAKE_BINARY_DIR}/ui-dist.stamp)
+  if(BRIMVALE_BUILD_UI)
+    find_program(NPM_EXECUTABLE npm)
+    if(NOT NPM_EXECUTABLE)
+      message(FATAL_ERROR "npm is needed to build the interface; run scripts/bootstrap.sh")
+    endif()
+    file(GLOB_RECURSE ui_inputs CONFIGURE_DEPENDS ${ui_dir}/src/* ${ui_dir}/public/*)
+    list(APPEND ui_inputs ${ui_dir}/index.html ${ui_dir}/package.json ${ui_dir}/package-lock.json
+      ${ui_dir}/vite.config.ts ${ui_dir}/tsconfig.json)
+    add_custom_command(OUTPUT ${stamp}
+      COMMAND ${CMAKE_COMMAND} -DUI_DIR=${ui_dir} -DNPM=${NPM_EXECUTABLE} -DSTAMP=${stamp}
+              -P ${CMAKE_SOURCE_DIR}/cmake/BuildUi.cmake
+      DEPENDS ${ui_inputs} ${CMAKE_SOURCE_DIR}/cmake/BuildUi.cmake
+      COMMENT "Building the interface (npm run build)"
+      VERBATIM)
+  else()
+    file(GLOB_RECURSE dist_files CONFIGURE_DEPENDS ${ui_dir}/dist/*)
+    add_custom_command(OUTPUT ${stamp}
+      COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+      DEPENDS ${dist_files}
+      VERBATIM)
+  endif()
+  add_custom_command(OUTPUT ${out_cpp}
+    COMMAND ${CMAKE_COMMAND} -DDIST=${ui_dir}/dist -DOUT=${out_cpp} -P ${CMAKE_SOURCE_DIR}/cmake/GenerateUiAssets.cmake
+    DEPENDS ${stamp} ${CMAKE_SOURCE_DIR}/cmake/GenerateUiAssets.cmake
+    COMMENT "Embedding the interface files"
+    VERBATIM)
+endfunction()

@@ -1,0 +1,21 @@
+#pragma once
+#include "app/app_context.h"
+#include "bridge/dispatcher.h"
+#include "shell/assets.h"
+
+#include <filesystem>
+#include <optional>
+
+namespace brimvale::shell {
+
+struct DesktopOptions {
+  bool setup_mode = false;
+  // Set: run the window self-test and save its screenshot here.
+  std::optional<std::filesystem::path> self_test_screenshot;
+};
+
+// Opens the main window with the interface and runs the event loop until it closes.
+// Returns the process exit status (1 when no display is available).
+int run_desktop(AppContext& app, Dispatcher& dispatcher, const AssetSource& assets, const DesktopOptions& options);
+
+}  // namespace brimvale::shell

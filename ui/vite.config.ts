@@ -1,0 +1,20 @@
+/// <reference types="vitest/config" />
+import { defineConfig } from 'vite';
+
+// JSX goes through esbuild's automatic runtime; no React plugin is needed for a build.
+export default defineConfig({
+  esbuild: { jsx: 'automatic' },
+  base: '/',
+  build: {
+    outDir: 'dist',
+    emptyOutDir: true,
+    // Keep every asset a real file: the executable serves them with their own MIME types.
+    assetsInlineLimit: 0,
+  },
+  // The development origin that development builds of the window allow.
+  server: { host: 'localhost', port: 1420, strictPort: true },
+  test: {
+    include: ['src/**/*.test.ts', 'src/**/*.test.tsx'],
+    environment: 'node',
+  },
+});
