@@ -3,6 +3,7 @@
 #include "services/build_config.h"
 #include "services/credentials.h"
 #include "services/dev_log.h"
+#include "services/game_monitor.h"
 #include "services/settings.h"
 #include "services/user_data.h"
 
@@ -25,6 +26,7 @@ struct AppContext {
   SettingsStore settings;
   CredentialStore credentials;
   DevLog dev_log;
+  GameMonitor game_monitor{events};
 };
 
 }  // namespace brimvale
