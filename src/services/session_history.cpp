@@ -3,6 +3,7 @@
 #include "bridge/command_error.h"
 #include "bridge/os_error.h"
 #include "platform/files.h"
+#include "services/paths.h"
 #include "util/json_strict.h"
 #include "util/strings.h"
 
@@ -23,9 +24,7 @@ const char* const kKeys[] = {"startTime", "endTime", "durationMinutes", "realmli
 
 // The folder of a path, ignoring trailing separators; nothing for a root.
 std::optional<fs::path> parent_folder(const fs::path& p) {
-  std::string text = p.string();
-  while (text.size() > 1 && text.back() == '/') text.pop_back();
-  const fs::path trimmed(text);
+  const fs::path trimmed = paths::without_trailing_separators(p);
   if (!trimmed.has_relative_path()) return std::nullopt;
   fs::path parent = trimmed.parent_path();
   if (parent.empty()) return std::nullopt;

@@ -1,6 +1,7 @@
 #pragma once
 // Shared fixtures of the game launch, monitor and session history tests.
 #include "app/app_context.h"
+#include "bridge/command_error.h"
 #include "bridge/dispatcher.h"
 #include "commands/command_table.h"
 #include "platform/files.h"
@@ -134,7 +135,9 @@ protected:
   static void expect_error(const Reply& r, const std::string& code, const std::string& message = "") {
     ASSERT_EQ(r.kind, Reply::Kind::Error) << r.to_json_text();
     EXPECT_EQ(r.value["code"], code) << r.to_json_text();
-    if (!message.empty()) EXPECT_EQ(r.value["message"], message);
+    if (!message.empty()) {
+      EXPECT_EQ(r.value["message"], message);
+    }
   }
 
   // A WINE stand-in script; `body` is the shell text after the interpreter line.
