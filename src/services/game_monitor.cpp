@@ -245,6 +245,7 @@ std::string GameMonitor::restart(const std::string& exe_path) {
   }
   const auto pids = find_client_processes(env->snapshot(), exe.string());
   if (pids.empty()) {
+    mark_relaunched(exe_path);
     try {
       env->launch(exe);
     } catch (...) {
@@ -253,8 +254,6 @@ std::string GameMonitor::restart(const std::string& exe_path) {
       restarting_.erase(exe_path);
       throw;
     }
-    std::lock_guard lock(mutex_);
-    if (auto it = restarting_.find(exe_path); it != restarting_.end()) it->second = true;
     return "Launched new instance.";
   }
   for (const auto pid : pids) {
@@ -266,15 +265,20 @@ std::string GameMonitor::restart(const std::string& exe_path) {
   return "Restarted. Killed " + std::to_string(pids.size()) + " processes.";
 }
 
+void GameMonitor::mark_relaunched(const std::string& exe_path) {
+  // Set before the launch, so the first poll that sees the new client also ends the restart.
+  std::lock_guard lock(mutex_);
+  if (auto it = restarting_.find(exe_path); it != restarting_.end()) it->second = true;
+}
+
 void GameMonitor::relaunch_later(const std::string& exe_path, const fs::path& exe) {
   auto shutdown = shutdown_;
   spawn_task(shutdown, [this, exe_path, exe, shutdown] {
     const auto env = environment();
     if (shutdown->wait_for(env->relaunch_delay)) return;  // the program is ending
+    mark_relaunched(exe_path);
     try {
       env->launch(exe);
-      std::lock_guard lock(mutex_);
-      if (auto it = restarting_.find(exe_path); it != restarting_.end()) it->second = true;
     } catch (const std::exception& e) {
       const CommandError* ce = dynamic_cast<const CommandError*>(&e);
       std::cerr << "[Brimvale] Failed to relaunch after restart: " << (ce ? ce->message() : e.what()) << "\n";

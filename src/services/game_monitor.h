@@ -75,6 +75,7 @@ private:
 
   std::shared_ptr<const MonitorEnvironment> environment() const;
   void run_task(const std::string& exe_path, const std::shared_ptr<StopFlag>& flag, std::chrono::milliseconds interval);
+  void mark_relaunched(const std::string& exe_path);
   void relaunch_later(const std::string& exe_path, const std::filesystem::path& exe);
   void spawn_task(std::shared_ptr<StopFlag> flag, std::function<void()> body);
   void end_session(const std::string& exe_path, const std::optional<std::filesystem::path>& exe,
@@ -91,7 +92,7 @@ private:
   mutable std::mutex mutex_;
   std::map<std::string, std::shared_ptr<StopFlag>> active_;
   std::map<std::string, TrackedClient> clients_;
-  std::map<std::string, bool> restarting_;  // value: the relaunch has happened
+  std::map<std::string, bool> restarting_;  // value: the relaunch has been started
 
   std::mutex tasks_mutex_;
   std::vector<Task> tasks_;
