@@ -36,8 +36,16 @@ struct GameMonitor::StopFlag {
   }
   // True when the flag was set before the time ran out.
   bool wait_for(milliseconds duration) {
+    // In steps of a day: the clock arithmetic of one huge wait would overflow and return
+    // at once, turning a very long interval into a busy loop.
+    constexpr milliseconds kStep = hours(24);
     std::unique_lock lock(mutex);
-    return cv.wait_for(lock, duration, [this] { return stopped; });
+    while (duration > milliseconds::zero()) {
+      const milliseconds step = std::min(duration, kStep);
+      if (cv.wait_for(lock, step, [this] { return stopped; })) return true;
+      duration -= step;
+    }
+    return stopped;
   }
 };
 

@@ -262,5 +262,25 @@ TEST_F(GameMonitorTest, ASecondStartReplacesTheTaskAndContextsShutDownWithTasksR
   // The fixture's tear-down destroys the context with this task still polling.
 }
 
+TEST_F(GameMonitorTest, AnEndWhileNotWatchedIsRecordedByTheNextWatch) {
+  watch_as("srv-1");
+  world_.run_client(exe_, 11);
+  poll();
+  world_.advance(600s);
+  world_.end_clients();  // ends while nobody polls
+  ASSERT_TRUE(call("start_process_monitoring", {{"exePath", key_}, {"serverId", "srv-2"}, {"intervalMs", 3600000u}}).ok());
+  ASSERT_TRUE(recorder_->wait_until([](const auto& ev) { return ev.size() >= 3; }));
+  EXPECT_EQ(event_log(), (std::vector<std::string>{"running", "session-ended", "stopped"}));
+  EXPECT_EQ(recorder_->named("session-ended")[0].payload["serverId"], "srv-2");
+  EXPECT_EQ(load_sessions(exe_).at(0).duration_minutes, 10.0);
+}
+
+TEST_F(GameMonitorTest, AHugeIntervalWaitsInsteadOfSpinning) {
+  ASSERT_TRUE(call("start_process_monitoring", {{"exePath", key_}, {"intervalMs", UINT64_MAX}}).ok());
+  ASSERT_TRUE(recorder_->wait_until([](const auto& ev) { return !ev.empty(); }));
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(recorder_->events().size(), 1u);
+}
+
 }  // namespace
 }  // namespace brimvale::game_test
