@@ -1,5 +1,6 @@
 #pragma once
 #include "bridge/events.h"
+#include "services/addon_undo.h"
 #include "services/build_config.h"
 #include "services/credentials.h"
 #include "services/dev_log.h"
@@ -26,6 +27,7 @@ struct AppContext {
   SettingsStore settings;
   CredentialStore credentials;
   DevLog dev_log;
+  AddonUndo addon_undo{user_data};
   GameMonitor game_monitor{events};
 };
 

@@ -7,6 +7,7 @@ CommandTable build_command_table(AppContext& app) {
   register_settings_commands(table, app);
   register_credentials_commands(table, app);
   register_devlog_commands(table, app);
+  register_game_folder_commands(table, app);
   register_game_commands(table, app);
   return table;
 }

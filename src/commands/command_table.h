@@ -10,6 +10,7 @@ CommandTable build_command_table(AppContext& app);
 void register_settings_commands(CommandTable& table, AppContext& app);
 void register_credentials_commands(CommandTable& table, AppContext& app);
 void register_devlog_commands(CommandTable& table, AppContext& app);
+void register_game_folder_commands(CommandTable& table, AppContext& app);
 void register_game_commands(CommandTable& table, AppContext& app);
 
 }  // namespace brimvale
