@@ -1,10 +1,7 @@
 #pragma once
 // Shared fixtures of the game launch, monitor and session history tests.
-#include "app/app_context.h"
 #include "bridge/command_error.h"
-#include "bridge/dispatcher.h"
-#include "commands/command_table.h"
-#include "platform/files.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -13,11 +10,9 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,13 +21,8 @@ namespace brimvale::game_test {
 
 namespace fs = std::filesystem;
 
-inline void write_text(const fs::path& p, const std::string& text) {
-  fs::create_directories(p.parent_path());
-  std::ofstream out(p, std::ios::binary);
-  out << text;
-}
-
-inline std::string read_text(const fs::path& p) { return platform::read_file(p); }
+using test::read_text;
+using test::write_text;
 
 // Sets an environment variable for the life of the object.
 class ScopedEnv {
@@ -96,42 +86,25 @@ private:
   std::vector<Event> events_;
 };
 
-// A temporary home for one test: data folders, a game folder, an application context with
-// its command dispatcher and an event recorder.
-class GameFixture : public ::testing::Test {
+// A fresh application (see AppFixture) with a game folder holding Data, WTF and Wow.exe, and
+// an event recorder attached.
+class GameFixture : public test::AppFixture {
 protected:
   void SetUp() override {
-    std::random_device rd;
-    root_ = fs::temp_directory_path() / ("brimvale-game-" + std::to_string(rd()) + std::to_string(rd()));
-    fs::create_directories(root_);
-    for (const char* var : {"HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}) {
-      env_.push_back(std::make_unique<ScopedEnv>(var, (root_ / "home").string()));
-    }
-    ::unsetenv("BRIMVALE_CONFIG");
+    AppFixture::SetUp();
+    // Apart from the home folder, whose XDG "data" folder would pass for a game's Data.
+    root_dir_ = std::make_unique<test::TempDir>();
+    root_ = root_dir_->path();
     game_ = root_ / "Games" / "WoW";
     fs::create_directories(game_ / "Data");
     fs::create_directories(game_ / "WTF");
     exe_ = game_ / "Wow.exe";
     write_text(exe_, "MZ");
-    app_ = std::make_unique<AppContext>(BuildConfig::load());
     recorder_ = std::make_shared<EventRecorder>();
     app_->events.attach(recorder_);
-    table_ = std::make_unique<CommandTable>(build_command_table(*app_));
-    dispatcher_ = std::make_unique<Dispatcher>(*table_);
   }
 
-  void TearDown() override {
-    dispatcher_.reset();
-    table_.reset();
-    app_.reset();
-    env_.clear();
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-
-  Reply call(const std::string& name, nlohmann::json args) { return dispatcher_->invoke_and_wait(name, std::move(args)); }
-
-  // Asserts a command error and returns its object.
+  // Asserts a command error with this code (and message, when given).
   static void expect_error(const Reply& r, const std::string& code, const std::string& message = "") {
     ASSERT_EQ(r.kind, Reply::Kind::Error) << r.to_json_text();
     EXPECT_EQ(r.value["code"], code) << r.to_json_text();
@@ -148,12 +121,14 @@ protected:
     return script;
   }
 
+  void TearDown() override {
+    AppFixture::TearDown();
+    root_dir_.reset();
+  }
+
+  std::unique_ptr<test::TempDir> root_dir_;
   fs::path root_, game_, exe_;
-  std::vector<std::unique_ptr<ScopedEnv>> env_;
-  std::unique_ptr<AppContext> app_;
   std::shared_ptr<EventRecorder> recorder_;
-  std::unique_ptr<CommandTable> table_;
-  std::unique_ptr<Dispatcher> dispatcher_;
 };
 
 }  // namespace brimvale::game_test
