@@ -7,6 +7,7 @@
 #include "services/desktop_shell.h"
 #include "services/dev_log.h"
 #include "services/http_proxy.h"
+#include "services/game_monitor.h"
 #include "services/settings.h"
 #include "services/user_data.h"
 #include "services/zip_download.h"
@@ -35,6 +36,7 @@ struct AppContext {
   ZipDownloader zip_downloader{config, user_data};
   SetupUiState setup_ui;
   DesktopShell shell;
+  GameMonitor game_monitor{events};
 };
 
 }  // namespace brimvale

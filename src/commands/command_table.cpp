@@ -12,6 +12,7 @@ CommandTable build_command_table(AppContext& app) {
   register_files_commands(table, app);
   register_toc_commands(table, app);
   register_shell_commands(table, app);
+  register_game_commands(table, app);
   return table;
 }
 

@@ -15,5 +15,6 @@ void register_http_commands(CommandTable& table, AppContext& app);
 void register_files_commands(CommandTable& table, AppContext& app);
 void register_toc_commands(CommandTable& table, AppContext& app);
 void register_shell_commands(CommandTable& table, AppContext& app);
+void register_game_commands(CommandTable& table, AppContext& app);
 
 }  // namespace brimvale

@@ -1,0 +1,122 @@
+#include "platform/processes.h"
+
+#include "bridge/command_error.h"
+#include "util/strings.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace brimvale::platform {
+
+namespace {
+
+bool is_executable_file(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// A name with a slash is taken as a path; a bare name is looked up on PATH.
+std::optional<std::string> find_program(const std::string& name) {
+  if (name.empty()) return std::nullopt;
+  if (name.find('/') != std::string::npos) return is_executable_file(name) ? std::optional(name) : std::nullopt;
+  const char* env_path = std::getenv("PATH");
+  const std::string search = env_path ? env_path : "/usr/local/bin:/usr/bin:/bin";
+  std::size_t begin = 0;
+  for (;;) {
+    const std::size_t end = search.find(':', begin);
+    std::string dir = search.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+    if (!dir.empty()) {
+      const std::string candidate = dir + "/" + name;
+      if (is_executable_file(candidate)) return candidate;
+    }
+    if (end == std::string::npos) return std::nullopt;
+    begin = end + 1;
+  }
+}
+
+std::optional<std::string> find_wine() {
+  if (const char* configured = std::getenv("WINE"); configured && *configured) {
+    if (auto found = find_program(configured)) return found;
+  }
+  for (const char* name : {"wine64", "wine"}) {
+    if (auto found = find_program(name)) return found;
+  }
+  return std::nullopt;
+}
+
+CommandError launch_failed(int error) {
+  return {"LAUNCH_FAILED",
+          std::error_code(error, std::generic_category()).message() + " (os error " + std::to_string(error) + ")"};
+}
+
+struct SpawnSetup {
+  posix_spawn_file_actions_t actions{};
+  posix_spawnattr_t attr{};
+  SpawnSetup() {
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attr);
+  }
+  ~SpawnSetup() {
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+};
+
+}  // namespace
+
+void start_game_client(const std::filesystem::path& exe) {
+  std::vector<std::string> argv;
+  if (util::ascii_lower(exe.extension().string()) == ".exe") {
+    auto wine = find_wine();
+    if (!wine) {
+      throw CommandError("WINE_MISSING",
+                         "Wine is required to launch World of Warcraft on Linux. Install wine64 and try again.");
+    }
+    argv = {*wine, exe.string()};
+  } else {
+    argv = {exe.string()};
+  }
+  std::vector<char*> raw;
+  for (auto& a : argv) raw.push_back(a.data());
+  raw.push_back(nullptr);
+
+  SpawnSetup setup;
+  int rc = 0;
+  for (int fd = 0; fd <= 2 && rc == 0; ++fd) {
+    rc = posix_spawn_file_actions_addopen(&setup.actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+  }
+  const std::string folder = exe.parent_path().empty() ? std::string(".") : exe.parent_path().string();
+  if (rc == 0) rc = posix_spawn_file_actions_addchdir_np(&setup.actions, folder.c_str());
+  // The client must not inherit our blocked or ignored signals.
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  if (rc == 0) rc = posix_spawnattr_setsigmask(&setup.attr, &none);
+  if (rc == 0) rc = posix_spawnattr_setsigdefault(&setup.attr, &all);
+  if (rc == 0) rc = posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  if (rc != 0) throw launch_failed(rc);
+
+  pid_t pid = 0;
+  rc = posix_spawn(&pid, raw[0], &setup.actions, &setup.attr, raw.data(), environ);
+  if (rc != 0) throw launch_failed(rc);
+  // The client is not waited for; a detached reaper collects its exit status so that it
+  // does not linger as a zombie for the rest of our run.
+  std::thread([pid] {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+}
+
+}  // namespace brimvale::platform

@@ -1,0 +1,34 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace brimvale::platform {
+
+// One entry of a process snapshot. Only processes whose executable path is readable are
+// listed: kernel threads, zombies and other users' processes are left out.
+struct ProcessInfo {
+  std::uint32_t pid = 0;
+  std::string exe_path;
+  std::string name;               // as the system reports it (not lower-cased)
+  std::vector<std::string> args;  // the full argument vector, program name first
+  std::optional<std::string> cwd;
+};
+
+// A fresh snapshot of the running processes, in the system's listing order.
+std::vector<ProcessInfo> snapshot_processes();
+
+// Ends a process at once, without letting it clean up.
+std::error_code kill_process(std::uint32_t pid);
+
+// Starts the game client `exe` as an independent process: a session of its own, standard
+// streams connected to nothing, its own folder as working directory, no shell involved.
+// Windows executables run through Wine ($WINE, else wine64, else wine on PATH).
+// Throws CommandError WINE_MISSING when no Wine is found, LAUNCH_FAILED with the system's
+// text when the process cannot be created.
+void start_game_client(const std::filesystem::path& exe);
+
+}  // namespace brimvale::platform
