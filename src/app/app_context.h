@@ -2,7 +2,9 @@
 #include "bridge/events.h"
 #include "services/build_config.h"
 #include "services/credentials.h"
+#include "services/curseforge_client.h"
 #include "services/dev_log.h"
+#include "services/github_client.h"
 #include "services/http_proxy.h"
 #include "services/settings.h"
 #include "services/user_data.h"
@@ -29,6 +31,8 @@ struct AppContext {
   DevLog dev_log;
   HttpProxy http_proxy{config};
   ZipDownloader zip_downloader{config, user_data};
+  github::GitHubClient github{config, user_data};
+  curseforge::CurseForgeClient curseforge{config};
 };
 
 }  // namespace brimvale

@@ -8,6 +8,8 @@ CommandTable build_command_table(AppContext& app) {
   register_credentials_commands(table, app);
   register_devlog_commands(table, app);
   register_http_commands(table, app);
+  register_github_commands(table, app);
+  register_curseforge_commands(table, app);
   return table;
 }
 

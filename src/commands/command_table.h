@@ -11,5 +11,7 @@ void register_settings_commands(CommandTable& table, AppContext& app);
 void register_credentials_commands(CommandTable& table, AppContext& app);
 void register_devlog_commands(CommandTable& table, AppContext& app);
 void register_http_commands(CommandTable& table, AppContext& app);
+void register_github_commands(CommandTable& table, AppContext& app);
+void register_curseforge_commands(CommandTable& table, AppContext& app);
 
 }  // namespace brimvale
