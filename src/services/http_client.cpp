@@ -70,6 +70,17 @@ std::optional<std::string> ResponseHead::header(std::string_view lower_name) con
   return found;
 }
 
+void BodyCollector::on_head(const ResponseHead& head) {
+  if (!head.content_length) return;
+  if (*head.content_length > max_bytes_) throw too_large_;
+  body.reserve(static_cast<size_t>(*head.content_length));
+}
+
+void BodyCollector::on_data(std::string_view chunk) {
+  if (body.size() + chunk.size() > max_bytes_) throw too_large_;
+  body.append(chunk);
+}
+
 // ---- one hop ---------------------------------------------------------------------------
 
 namespace {
@@ -120,7 +131,6 @@ struct HopState {
   ResponseHandler* handler = nullptr;
   bool is_head_request = false;
   std::vector<std::pair<std::string, std::string>> headers;
-  bool head_complete = false;
   bool decided = false;   // redirect-or-deliver decided for the current response
   bool redirect = false;  // body of this response is discarded
   bool delivered = false;
@@ -169,14 +179,10 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   std::string_view line(data, size * count);
   if (line.starts_with("HTTP/")) {  // a new response (after 1xx heads): start over
     state->headers.clear();
-    state->head_complete = false;
     return size * count;
   }
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-  if (line.empty()) {
-    state->head_complete = true;
-    return size * count;
-  }
+  if (line.empty()) return size * count;  // end of a head
   const auto colon = line.find(':');
   if (colon == std::string_view::npos || colon == 0 || line.front() == ' ' || line.front() == '\t')
     return size * count;  // folded or malformed lines carry nothing we rely on
@@ -272,12 +278,8 @@ HopOutcome perform_hop(const ClientSettings& settings, const std::string& method
 
   HopOutcome outcome;
   state.decide();  // a response without body bytes
-  if (state.redirect) {
-    outcome.location = state.location();
-    outcome.head = state.make_head();
-  } else {
-    outcome.head = state.make_head();
-  }
+  if (state.redirect) outcome.location = state.location();
+  outcome.head = state.make_head();
   return outcome;
 }
 

@@ -100,6 +100,22 @@ public:
   virtual void on_data(std::string_view chunk) = 0;
 };
 
+// Keeps a whole response body in memory for callers that need all of it (JSON answers).
+// A body announced or found to be longer than `max_bytes` stops the transfer at once with
+// `too_large`; nothing beyond the cap is read.
+class BodyCollector : public ResponseHandler {
+public:
+  BodyCollector(std::uint64_t max_bytes, CommandError too_large)
+      : max_bytes_(max_bytes), too_large_(std::move(too_large)) {}
+  void on_head(const ResponseHead& head) override;
+  void on_data(std::string_view chunk) override;
+  std::string body;
+
+private:
+  std::uint64_t max_bytes_;
+  CommandError too_large_;
+};
+
 struct ClientSettings {
   std::optional<std::string> ca_file;  // extra trust anchors (tests); verification is always on
 };

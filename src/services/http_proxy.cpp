@@ -83,25 +83,6 @@ bool is_text_content_type(const std::optional<std::string>& content_type) {
   return false;
 }
 
-// Collects a body in memory and stops the transfer as soon as it would pass the cap.
-class CappedBody : public http::ResponseHandler {
-public:
-  void on_head(const http::ResponseHead& head) override {
-    if (head.content_length) {
-      if (*head.content_length > HttpProxy::kMaxBodyBytes) throw too_large();
-      body.reserve(static_cast<size_t>(*head.content_length));
-    }
-  }
-  void on_data(std::string_view chunk) override {
-    if (body.size() + chunk.size() > HttpProxy::kMaxBodyBytes) throw too_large();
-    body.append(chunk);
-  }
-  std::string body;
-
-private:
-  static CommandError too_large() { return CommandError::io("Response is larger than 64MB."); }
-};
-
 }  // namespace
 
 HttpProxy::HttpProxy(const BuildConfig& config)
@@ -171,7 +152,7 @@ ProxyResponse HttpProxy::send(const ProxyRequest& in) const {
 }
 
 ProxyResponse HttpProxy::attempt(const http::Request& request) const {
-  CappedBody body;
+  http::BodyCollector body(kMaxBodyBytes, CommandError::io("Response is larger than 64MB."));
   const http::ResponseHead head = client_.send(request, body);
 
   ProxyResponse out;

@@ -56,7 +56,9 @@ std::optional<std::string> url_scheme(std::string_view text) {
 
 std::optional<ParsedUrl> parse_http_url(const std::string& text) {
   UrlHandle u(curl_url());
-  if (!u || curl_url_set(u.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return std::nullopt;
+  // Blanks in the path or query are encoded, as browsers do; hosts with blanks still fail.
+  if (!u || curl_url_set(u.get(), CURLUPART_URL, text.c_str(), CURLU_ALLOW_SPACE | CURLU_URLENCODE) != CURLUE_OK)
+    return std::nullopt;
   return describe(u.get());
 }
 
