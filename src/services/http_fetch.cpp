@@ -4,13 +4,6 @@ namespace brimvale::http {
 
 namespace {
 
-class BodyCollector : public ResponseHandler {
-public:
-  void on_head(const ResponseHead&) override {}
-  void on_data(std::string_view chunk) override { body.append(chunk); }
-  std::string body;
-};
-
 // application/x-www-form-urlencoded: letters, digits and "*-._" stay, a blank becomes '+',
 // every other byte is percent-encoded.
 void append_encoded(std::string& out, const std::string& text) {
@@ -33,7 +26,7 @@ void append_encoded(std::string& out, const std::string& text) {
 }  // namespace
 
 FetchedResponse fetch(const HttpClient& client, const Request& request) {
-  BodyCollector collector;
+  BodyCollector collector(kMaxAnswerBytes, CommandError::io("Response is larger than 64MB."));
   FetchedResponse out;
   out.head = client.send(request, collector);
   out.body = std::move(collector.body);
