@@ -5,7 +5,9 @@
 #include "services/build_config.h"
 #include "services/credentials.h"
 #include "services/desktop_shell.h"
+#include "services/curseforge_client.h"
 #include "services/dev_log.h"
+#include "services/github_client.h"
 #include "services/http_proxy.h"
 #include "services/game_monitor.h"
 #include "services/settings.h"
@@ -37,6 +39,8 @@ struct AppContext {
   SetupUiState setup_ui;
   DesktopShell shell;
   GameMonitor game_monitor{events};
+  github::GitHubClient github{config, user_data};
+  curseforge::CurseForgeClient curseforge{config};
 };
 
 }  // namespace brimvale

@@ -13,6 +13,8 @@ CommandTable build_command_table(AppContext& app) {
   register_toc_commands(table, app);
   register_shell_commands(table, app);
   register_game_commands(table, app);
+  register_github_commands(table, app);
+  register_curseforge_commands(table, app);
   return table;
 }
 

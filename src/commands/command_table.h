@@ -16,5 +16,7 @@ void register_files_commands(CommandTable& table, AppContext& app);
 void register_toc_commands(CommandTable& table, AppContext& app);
 void register_shell_commands(CommandTable& table, AppContext& app);
 void register_game_commands(CommandTable& table, AppContext& app);
+void register_github_commands(CommandTable& table, AppContext& app);
+void register_curseforge_commands(CommandTable& table, AppContext& app);
 
 }  // namespace brimvale

@@ -40,7 +40,17 @@ BuildConfig BuildConfig::from_json_text(const std::string& base, const std::stri
   for (const auto& host : merged.value("devLogNoiseHosts", nlohmann::json::array()))
     if (host.is_string()) c.dev_log_noise_hosts.push_back(host.get<std::string>());
   if (auto ca = text_or(merged, "caFile"); !ca.empty()) c.ca_file = ca;
+  if (auto port = merged.find("servicePort"); port != merged.end()) {
+    if (port->is_number_unsigned() && port->get<unsigned>() > 0 && port->get<unsigned>() <= 65535)
+      c.service_port = std::to_string(port->get<unsigned>());
+    else if (!port->is_null())
+      throw std::runtime_error("servicePort must be a port number");
+  }
   return c;
+}
+
+std::string BuildConfig::https_origin(const std::string& host) const {
+  return "https://" + host + (service_port ? ":" + *service_port : std::string());
 }
 
 BuildConfig BuildConfig::load() {

@@ -29,6 +29,12 @@ struct BuildConfig {
   std::string curseforge_api_key;
   std::vector<std::string> dev_log_noise_hosts;
   std::optional<std::string> ca_file;  // extra trust anchors for tests
+  // Port of every remote host role (tests run all roles on one local server); production
+  // leaves it unset and uses the scheme's default.
+  std::optional<std::string> service_port;
+
+  // "https://<host>" plus ":<service_port>" when one is configured.
+  std::string https_origin(const std::string& host) const;
 
   // The compiled-in configuration merged with the BRIMVALE_CONFIG file, if any.
   // A broken override file stops the program with a clear message (std::runtime_error).
