@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds the program and starts it: the window when a display is available, otherwise
-# browser mode (prints the address to open). Extra arguments are passed to the program.
+# Builds the program and starts the demo: the stand-in remote services on 127.0.0.1, a sample
+# game installation and a data folder of its own under build/demo (your real settings are not
+# touched). With a display it opens the window; without one it starts browser mode and prints
+# the address to open. Extra arguments are passed to the program instead (no demo set-up).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/bootstrap.sh
@@ -9,8 +11,28 @@ cmake --build build --target brimvale
 if [[ $# -gt 0 ]]; then
   exec ./build/brimvale "$@"
 fi
+
+demo=$PWD/build/demo
+mkdir -p "$demo/home" "$demo/services"
+node scripts/demo-game.mjs "$demo/game"
+
+rm -f "$demo/services/ready.json"
+node tests/fixtures/services/server.js --state-dir "$demo/services" >"$demo/services.log" 2>&1 &
+services=$!
+trap 'kill "$services" 2>/dev/null || true' EXIT
+for _ in $(seq 1 100); do
+  [[ -s "$demo/services/ready.json" ]] && break
+  kill -0 "$services" 2>/dev/null || { cat "$demo/services.log" >&2; exit 1; }
+  sleep 0.1
+done
+[[ -s "$demo/services/ready.json" ]] || { echo "run: the stand-in services did not start" >&2; exit 1; }
+
+export HOME=$demo/home XDG_DATA_HOME=$demo/home/data XDG_CONFIG_HOME=$demo/home/config \
+  XDG_CACHE_HOME=$demo/home/cache BRIMVALE_CONFIG=$demo/services/config.json
+echo "run: demo game installation: $demo/game (client: $demo/game/Wow.exe)" >&2
 if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
-  exec ./build/brimvale
+  ./build/brimvale
+else
+  echo "run: no display (DISPLAY/WAYLAND_DISPLAY unset): starting browser mode; open the address below." >&2
+  ./build/brimvale --serve
 fi
-echo "run: no display (DISPLAY/WAYLAND_DISPLAY unset): starting browser mode; open the address below." >&2
-exec ./build/brimvale --serve
