@@ -14,5 +14,7 @@ bool starts_with_ci(std::string_view s, std::string_view prefix);
 bool equals_ci(std::string_view a, std::string_view b);
 std::string replace_all(std::string s, std::string_view from, std::string_view to);
 bool is_valid_utf8(std::string_view s);
+// Appends the UTF-8 encoding of one code point.
+void append_utf8(std::string& out, char32_t cp);
 
 }  // namespace brimvale::util
