@@ -18,8 +18,8 @@ constexpr const char* kProbe = R"JS(JSON.stringify({
   transport: document.documentElement.dataset.transport || '',
   origin: location.origin,
   name: document.querySelector('[data-testid=app-name]')?.textContent || '',
-  version: document.querySelector('[data-testid=app-version]')?.textContent || '',
-  platform: document.querySelector('[data-testid=app-platform]')?.textContent || '',
+  version: document.documentElement.dataset.appVersion || '',
+  platform: document.documentElement.dataset.platform || '',
   userAgent: navigator.userAgent,
   evalBlocked: (() => { try { eval('1'); return false; } catch (e) { return true; } })()
 }))JS";

@@ -43,6 +43,7 @@ const NOT_SETUP: SetupContext = { active: false, isDev: false, installDir: '' };
 
 export class NativeFacade {
   platform = '';
+  appVersion = '';
   pathSep: paths.PathSep;
   readonly bus = new EventBus();
   private userDataPath = '';
@@ -68,6 +69,11 @@ export class NativeFacade {
   setPlatform(platform: string): void {
     this.platform = platform;
     this.pathSep = paths.sepFor(platform);
+  }
+
+  setAppInfo(info: { platform: string; version: string }): void {
+    this.setPlatform(info.platform);
+    this.appVersion = info.version;
   }
 
   setUserDataPath(path: string): void {

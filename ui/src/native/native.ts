@@ -30,7 +30,7 @@ async function build(): Promise<NativeFacade> {
     console.error('[Brimvale] Could not resolve user data path:', error);
   }
   try {
-    native.setPlatform((await native.call('get_app_info', {})).platform);
+    native.setAppInfo(await native.call('get_app_info', {}));
   } catch (error) {
     console.error('[Brimvale] Could not resolve platform:', error);
   }
