@@ -10,6 +10,15 @@ export default defineConfig({
     emptyOutDir: true,
     // Keep every asset a real file: the executable serves them with their own MIME types.
     assetsInlineLimit: 0,
+    // The files are served from the executable's memory, so one larger script costs nothing.
+    chunkSizeWarningLimit: 1024,
+    rollupOptions: {
+      // Libraries mark their modules "use client" for server rendering, which this page has not.
+      onwarn(warning, warn) {
+        if (warning.code === 'MODULE_LEVEL_DIRECTIVE') return;
+        warn(warning);
+      },
+    },
   },
   // The development origin that development builds of the window allow.
   server: { host: 'localhost', port: 1420, strictPort: true },

@@ -1,6 +1,7 @@
 #include "app/serve_mode.h"
 
 #include "platform/process_signals.h"
+#include "services/logged_opener.h"
 #include "services/scripted_dialogs.h"
 #include "shell/serve/serve_server.h"
 
@@ -19,6 +20,10 @@ int run_serve(AppContext& app, Dispatcher& dispatcher, const shell::AssetSource&
       std::cerr << "[Brimvale] " << e.what() << "\n";
       return 2;
     }
+  }
+  // Tests record what the page asked to open instead of starting a browser.
+  if (const char* log = std::getenv(kOpenedUrlsLogEnv); log != nullptr && *log != '\0') {
+    app.shell.set_opener(std::make_shared<LoggedOpener>(log));
   }
   shell::ServeServer server(dispatcher, app.events, assets, {});
   try {

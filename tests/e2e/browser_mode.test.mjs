@@ -1,96 +1,50 @@
 // The real program in browser mode, driven by Debian's Chromium through playwright-core.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { createRequire } from 'node:module';
-import { mkdtempSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { createInterface } from 'node:readline';
-
-const require = createRequire(new URL('../../ui/package.json', import.meta.url));
-const { chromium } = require('playwright-core');
-
-const binary = process.env.BRIMVALE_BINARY;
-const artifacts = process.env.BRIMVALE_E2E_ARTIFACTS ?? mkdtempSync(join(tmpdir(), 'brimvale-e2e-'));
-mkdirSync(artifacts, { recursive: true });
+import {
+  artifacts,
+  invokeFromPage as invokeIn,
+  launchChromium,
+  makeHome,
+  removeHome,
+  startServe,
+  stopServe,
+} from './serve_harness.mjs';
 
 let home, server, url, origin, context, page;
 
-function startServer() {
+before(async () => {
+  home = makeHome();
   const answers = join(home, 'dialog-answers.json');
   writeFileSync(answers, JSON.stringify({ open: ['/games/wow', null] }));
-  server = spawn(binary, ['--serve'], {
-    env: { PATH: process.env.PATH, HOME: home, LANG: 'C.UTF-8', BRIMVALE_DIALOG_ANSWERS: answers },
-    stdio: ['ignore', 'pipe', 'inherit'],
-  });
-  return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error('browser mode printed no address')), 30_000);
-    server.once('exit', (code) => reject(new Error(`browser mode ended early (${code})`)));
-    createInterface({ input: server.stdout }).once('line', (line) => {
-      clearTimeout(timer);
-      resolve(line.trim());
-    });
-  });
-}
-
-before(async () => {
-  home = mkdtempSync(join(tmpdir(), 'brimvale-home-'));
-  url = await startServer();
+  ({ server, url } = await startServe(home, { BRIMVALE_DIALOG_ANSWERS: answers }));
   assert.match(url, /^http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]{64}$/);
   origin = new URL(url).origin;
-  context = await chromium.launchPersistentContext(join(home, 'chromium-profile'), {
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    args: [
-      '--headless',
-      '--no-sandbox',
-      '--disable-gpu',
-      '--no-first-run',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-    ],
-  });
+  context = await launchChromium(join(home, 'chromium-profile'));
   page = context.pages()[0] ?? (await context.newPage());
 });
 
 after(async () => {
   await context?.close();
-  if (server && server.exitCode === null) {
-    const exited = new Promise((resolve) => server.once('exit', resolve));
-    server.kill('SIGTERM');
-    const code = await exited;
-    assert.equal(code, 0, 'browser mode should stop cleanly on SIGTERM');
-  }
-  if (home) rmSync(home, { recursive: true, force: true });
+  if (server) assert.equal(await stopServe(server), 0, 'browser mode should stop cleanly on SIGTERM');
+  removeHome(home);
 });
 
-// Calls a command from inside the page, over the page's own origin and session cookie.
-function invokeFromPage(name, args = {}) {
-  return page.evaluate(
-    async ([n, a]) => {
-      const response = await fetch('/api/invoke', {
-        method: 'POST',
-        headers: { 'Content-Type': 'application/json' },
-        body: JSON.stringify({ name: n, args: a }),
-      });
-      return response.json();
-    },
-    [name, args],
-  );
-}
+const invokeFromPage = (name, args = {}) => invokeIn(page, name, args);
 
-test('the page shows the name and version it got through the bridge', async () => {
+test('the page shows the name, version and platform it got through the bridge', async () => {
   const response = await page.goto(url);
   assert.equal(new URL(page.url()).search, '', 'the token leaves the address bar');
   assert.ok(response.ok());
   assert.match(response.headers()['content-security-policy'], /script-src 'self';/);
-  await page.getByTestId('app-info').waitFor({ timeout: 20_000 });
+  await page.getByTestId('login-page').waitFor({ timeout: 20_000 });
   assert.equal(await page.getByTestId('app-name').textContent(), 'Brimvale');
-  assert.equal(await page.getByTestId('app-version').textContent(), '2.0.4');
-  assert.equal(await page.getByTestId('app-platform').textContent(), 'linux');
-  assert.equal(await page.evaluate(() => document.documentElement.dataset.transport), 'serve');
+  const root = await page.evaluate(() => ({ ...document.documentElement.dataset }));
+  assert.equal(root.appVersion, '2.0.4');
+  assert.equal(root.platform, 'linux');
+  assert.equal(root.transport, 'serve');
   await page.screenshot({ path: join(artifacts, 'browser-mode.png') });
 });
 

@@ -18,8 +18,9 @@ constexpr const char* kProbe = R"JS(JSON.stringify({
   transport: document.documentElement.dataset.transport || '',
   origin: location.origin,
   name: document.querySelector('[data-testid=app-name]')?.textContent || '',
-  version: document.querySelector('[data-testid=app-version]')?.textContent || '',
-  platform: document.querySelector('[data-testid=app-platform]')?.textContent || '',
+  version: document.documentElement.dataset.appVersion || '',
+  platform: document.documentElement.dataset.platform || '',
+  started: !document.getElementById('loading-screen'),
   userAgent: navigator.userAgent,
   evalBlocked: (() => { try { eval('1'); return false; } catch (e) { return true; } })()
 }))JS";
@@ -124,7 +125,8 @@ void SelfTest::on_probe(const std::string& json) {
   const auto page = nlohmann::json::parse(json, nullptr, false);
   if (!page.is_object()) return;  // still loading
   const bool shows_app = page.value("origin", "") == "brimvale://app" && page.value("transport", "") == "gtk" &&
-                         page.value("name", "") == kProductName && page.value("version", "") == kAppVersion;
+                         page.value("name", "") == kProductName && page.value("version", "") == kAppVersion &&
+                         page.value("started", false);
   if (stage_ == Stage::WaitPage && shows_app) {
     std::cout << "self-test: page shows " << page.value("name", "") << " " << page.value("version", "") << " ("
               << page.value("platform", "") << ") over the " << page.value("transport", "") << " bridge" << std::endl;

@@ -1,0 +1,114 @@
+// The page's start-up sequence. Each step's failure is logged and the next step still runs.
+import { createElement } from 'react';
+import { createRoot } from 'react-dom/client';
+import { STORAGE_KEYS, WINDOW_BACKGROUND } from '../config';
+import { applyLanguage, startupLanguage, t } from '../i18n/i18n';
+import type { NativeFacade } from '../native/facade';
+import { buildNativeFacade } from '../native/native';
+import { installExternalLinkGuard } from '../services/externalLinks';
+import { getBackendUrl } from '../services/webServiceBase';
+import { Frame } from './Frame';
+import { frameStore } from './frameStore';
+import { setLoadingText } from './loadingScreen';
+
+function storedItem(key: string): string | null {
+  try {
+    return localStorage.getItem(key);
+  } catch {
+    return null;
+  }
+}
+
+function storeItem(key: string, value: string): void {
+  try {
+    localStorage.setItem(key, value);
+  } catch (error) {
+    console.error(`[Brimvale] Could not store ${key}:`, error);
+  }
+}
+
+async function setWindowBackground(native: NativeFacade, color: string): Promise<void> {
+  try {
+    await native.setWindowBackground(color);
+  } catch (error) {
+    // A browser (browser mode) has no window to colour.
+    if ((error as { code?: string }).code !== 'WINDOW_UNAVAILABLE') {
+      console.error('[Brimvale] Could not set the window background:', error);
+    }
+  }
+}
+
+function markPlatform(native: NativeFacade): void {
+  const root = document.documentElement;
+  if (native.platform === 'linux') root.classList.add('is-linux');
+  if (native.platform === 'windows') root.classList.add('is-windows');
+  root.dataset.platform = native.platform;
+  root.dataset.appVersion = native.appVersion;
+  frameStore.setState({ platform: native.platform });
+}
+
+function bindTitleBar(): void {
+  const container = document.getElementById('root');
+  if (!container) throw new Error('the page has no #root element');
+  createRoot(container).render(createElement(Frame));
+}
+
+async function forceDarkTheme(native: NativeFacade): Promise<void> {
+  storeItem(STORAGE_KEYS.selectedTheme, 'dark');
+  document.documentElement.style.colorScheme = 'dark';
+  document.documentElement.dataset.theme = 'dark';
+  await setWindowBackground(native, WINDOW_BACKGROUND);
+}
+
+async function loadLanguage(native: NativeFacade): Promise<void> {
+  let fromCore: unknown = null;
+  try {
+    fromCore = await native.getAppLanguage();
+  } catch (error) {
+    console.error('[Brimvale] Could not load the language:', error);
+  }
+  const choice = startupLanguage(fromCore, storedItem(STORAGE_KEYS.appLanguage));
+  if (choice.fromCore) storeItem(STORAGE_KEYS.appLanguage, choice.code);
+  applyLanguage(choice.code);
+  setLoadingText(t('app.loadingBrimvale'));
+}
+
+/** Asks whether this is the installer run. The installer screens are not part of this build, so the main application follows either way. */
+async function checkSetupMode(native: NativeFacade): Promise<void> {
+  try {
+    await native.getSetupContext();
+  } catch (error) {
+    console.error('[Brimvale] Could not read the setup context:', error);
+  }
+}
+
+async function showMainApplication(native: NativeFacade): Promise<void> {
+  document.documentElement.classList.remove('setup-mode');
+  frameStore.setState({ title: 'Brimvale', phase: 'main' });
+  await setWindowBackground(native, WINDOW_BACKGROUND);
+}
+
+async function step(name: string, run: () => unknown): Promise<void> {
+  try {
+    await run();
+  } catch (error) {
+    console.error(`[Brimvale] Start-up step "${name}" failed:`, error);
+  }
+}
+
+export async function startRenderer(): Promise<void> {
+  try {
+    const native = await buildNativeFacade();
+    // Before the first render, so no link can escape into the window.
+    installExternalLinkGuard(window);
+    await step('platform', () => markPlatform(native));
+    await step('title bar', () => bindTitleBar());
+    await step('theme', () => forceDarkTheme(native));
+    await step('configuration', () => getBackendUrl().catch(() => undefined));
+    await step('language', () => loadLanguage(native));
+    await step('setup mode', () => checkSetupMode(native));
+    await showMainApplication(native);
+  } catch (error) {
+    console.error('[Brimvale] Failed to start renderer:', error);
+  }
+}
