@@ -68,7 +68,22 @@ std::vector<std::uint32_t> find_client_processes(const std::vector<platform::Pro
     }
     return pids;
   };
-  auto in_folder = [&](const Candidate& c) { return c.exe.starts_with(folder); };
+  // Inside the client's folder, on a path-component boundary: a plain text prefix would
+  // also take the client of a sibling installation (/games/wow2 for /games/wow), and
+  // restart_exe would kill that game.
+  auto below_folder = [&](const std::string& path) {
+    return path.starts_with(folder) &&
+           (path.size() == folder.size() || folder.ends_with('/') || path[folder.size()] == '/');
+  };
+  auto in_folder = [&](const Candidate& c) { return below_folder(c.exe); };
+  // The folder named inside a command line, again on a component boundary.
+  auto names_folder = [&](const std::string& line) {
+    for (size_t at = line.find(folder); at != std::string::npos; at = line.find(folder, at + 1)) {
+      const size_t end = at + folder.size();
+      if (end == line.size() || folder.ends_with('/') || line[end] == '/' || line[end] == ' ') return true;
+    }
+    return false;
+  };
 
   const std::vector<std::function<bool(const Candidate&)>> rules = {
       [&](const Candidate& c) { return in_folder(c) && c.file_name == name; },
@@ -82,8 +97,8 @@ std::vector<std::uint32_t> find_client_processes(const std::vector<platform::Pro
           return false;
         const std::string line = normalized_command_line(c.info->args);
         if (!util::contains(line, name) && !util::contains(line, stem)) return false;
-        const bool cwd_in_folder = c.info->cwd && process_match_form(*c.info->cwd).starts_with(folder);
-        return util::contains(line, folder) || util::contains(line, exe_form) || cwd_in_folder ||
+        const bool cwd_in_folder = c.info->cwd && below_folder(process_match_form(*c.info->cwd));
+        return names_folder(line) || util::contains(line, exe_form) || cwd_in_folder ||
                util::contains(line, "drive_c");
       },
   };

@@ -48,6 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {proc(12, "c:/games/wow/WOW.EXE", "WOW.EXE")}, {12}},
         FinderCase{"same file name in an unrelated folder", kExe,
                    {proc(13, "/Other/WoW/Wow.exe", "Wow.exe", {"/Other/WoW/Wow.exe"}, "/Other/WoW")}, {}},
+        FinderCase{"the client of a sibling installation whose folder name extends ours", kExe,
+                   {proc(25, "/Games/WoW2/Wow.exe", "Wow.exe", {"/Games/WoW2/Wow.exe"}, "/Games/WoW2")}, {}},
         FinderCase{"an exact match wins over a stem match", kExe,
                    {proc(14, "/Games/WoW/Wow-64.exe", "Wow-64.exe"), proc(15, "/Games/WoW/Wow.exe", "Wow.exe")},
                    {15}},
