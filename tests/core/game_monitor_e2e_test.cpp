@@ -79,12 +79,19 @@ TEST_F(MonitorEndToEnd, WatchesARealClientThroughRestartAndExit) {
   ASSERT_TRUE(call("start_process_monitoring", {{"exePath", key}, {"serverId", "srv-e2e"}, {"intervalMs", 1000u}}).ok());
   ASSERT_TRUE(recorder_->wait_until(has_status_after(0, true)));
 
-  const auto first = wait_pids([](const auto& p) { return p.size() == 1; });
+  // Wait until the Wine stand-in has replaced the starting shell: while a process is in the
+  // middle of exec its command line reads empty and no finder can recognise it.
+  const auto is_client_program = [](std::uint32_t pid) {
+    std::error_code ec;
+    return fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec) == fs::path(BRIMVALE_FAKE_WINE);
+  };
+  const auto first = wait_pids([&](const auto& p) { return p.size() == 1 && is_client_program(p[0]); });
   ASSERT_EQ(first.size(), 1u);
   const Reply restarted = call("restart_exe", {{"exePath", key}});
   ASSERT_TRUE(restarted.ok()) << restarted.to_json_text();
   EXPECT_EQ(restarted.value["message"], "Restarted. Killed 1 processes.");
-  const auto second = wait_pids([&](const auto& p) { return p.size() == 1 && p[0] != first[0]; });
+  const auto second =
+      wait_pids([&](const auto& p) { return p.size() == 1 && p[0] != first[0] && is_client_program(p[0]); });
   ASSERT_TRUE(second.size() == 1 && second[0] != first[0]) << "the client came back";
   ASSERT_TRUE(recorder_->wait_until(has_status_after(recorder_->events().size(), true)));
 
