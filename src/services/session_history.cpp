@@ -6,6 +6,7 @@
 #include "services/paths.h"
 #include "util/json_strict.h"
 #include "util/strings.h"
+#include "util/time_format.h"
 
 #include <charconv>
 #include <cmath>
@@ -80,17 +81,8 @@ PlaySession session_from_json(const nlohmann::json& item, std::size_t index) {
 }  // namespace
 
 std::string format_session_time(std::chrono::system_clock::time_point t) {
-  using namespace std::chrono;
-  if (t < system_clock::time_point{}) t = system_clock::time_point{};
-  const auto secs = floor<seconds>(t);
-  const auto day = floor<days>(secs);
-  const year_month_day ymd{day};
-  const hh_mm_ss hms{secs - day};
-  char out[40];
-  std::snprintf(out, sizeof out, "%04d-%02u-%02uT%02ld:%02ld:%02lld.000Z", int(ymd.year()), unsigned(ymd.month()),
-                unsigned(ymd.day()), long(hms.hours().count()), long(hms.minutes().count()),
-                static_cast<long long>(hms.seconds().count()));
-  return out;
+  if (t < std::chrono::system_clock::time_point{}) t = std::chrono::system_clock::time_point{};
+  return util::format_utc(t, 'T') + ".000Z";
 }
 
 fs::path sessions_file_for(const fs::path& exe) {
