@@ -7,6 +7,7 @@
 #include "services/robust_fs.h"
 #include "util/strings.h"
 #include "util/uuid.h"
+#include "util/time_format.h"
 
 #include <algorithm>
 #include <charconv>
@@ -84,10 +85,6 @@ std::optional<std::uint64_t> batch_time_ms(std::string_view name) {
   return value;
 }
 
-std::int64_t system_unix_ms() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
 
 }  // namespace
 
@@ -98,7 +95,7 @@ bool is_valid_undo_id(std::string_view id) {
   });
 }
 
-AddonUndo::AddonUndo(const UserData& user_data) : user_data_(user_data), clock_(system_unix_ms) {}
+AddonUndo::AddonUndo(const UserData& user_data) : user_data_(user_data), clock_(util::unix_time_ms) {}
 
 StagedAddonFolders AddonUndo::stage(std::string_view addons_dir, const std::vector<std::string>& folder_names) const {
   const UndoPlace place = check_addons_dir(addons_dir, user_data_);

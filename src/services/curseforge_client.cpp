@@ -2,10 +2,10 @@
 
 #include "services/http_fetch.h"
 #include "services/http_status.h"
+#include "services/retry_pause.h"
 #include "util/strings.h"
 
 #include <cstdlib>
-#include <thread>
 
 namespace brimvale::curseforge {
 
@@ -69,7 +69,7 @@ CurseForgeClient::CurseForgeClient(const BuildConfig& config)
     : client_(config),
       origin_(config.https_origin(config.hosts.curseforge_api)),
       default_key_(config.curseforge_api_key),
-      sleep_([](std::chrono::milliseconds wait) { std::this_thread::sleep_for(wait); }) {}
+      sleep_(retry_pause) {}
 
 nlohmann::ordered_json CurseForgeClient::request(const std::string& path, const QueryPairs& query) const {
   std::string target = origin_ + "/v1" + path;

@@ -3,6 +3,7 @@
 #include "platform/file_writer.h"
 #include "services/github_names.h"
 #include "util/strings.h"
+#include "util/time_format.h"
 
 #include <chrono>
 #include <memory>
@@ -47,11 +48,6 @@ void remove_quietly(const std::filesystem::path& path) {
   std::filesystem::remove(path, ignored);
 }
 
-std::uint64_t now_ms() {
-  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                        std::chrono::system_clock::now().time_since_epoch())
-                                        .count());
-}
 
 }  // namespace
 
@@ -67,7 +63,7 @@ std::filesystem::path GitHubClient::download_zipball(const std::string& owner_in
   }
 
   const std::filesystem::path path =
-      user_data_.dir() / ("addon-" + owner + "-" + repo + "-" + std::to_string(now_ms()) + ".zip");
+      user_data_.dir() / ("addon-" + owner + "-" + repo + "-" + std::to_string(util::unix_time_ms()) + ".zip");
 
   const std::string archive = config_.https_origin(config_.hosts.github_archive) + "/" + owner + "/" + repo;
   const std::string site = config_.https_origin(config_.hosts.github_site) + "/" + owner + "/" + repo;

@@ -1,13 +1,13 @@
 #include "services/http_proxy.h"
 
 #include "services/http_status.h"
+#include "services/retry_pause.h"
 #include "util/base64.h"
 #include "util/strings.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <thread>
 
 namespace brimvale {
 
@@ -89,7 +89,7 @@ HttpProxy::HttpProxy(const BuildConfig& config)
     : client_(config),
       hosts_(config.hosts),
       default_api_key_(config.wp_api_key),
-      sleep_([](std::chrono::milliseconds wait) { std::this_thread::sleep_for(wait); }) {}
+      sleep_(retry_pause) {}
 
 ProxyResponse HttpProxy::send(const ProxyRequest& in) const {
   // Validation comes first; nothing is sent for a refused request.

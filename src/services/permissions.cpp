@@ -9,6 +9,7 @@
 #include "services/retry_pause.h"
 #include "services/robust_fs.h"
 #include "util/strings.h"
+#include "util/time_format.h"
 
 #include <algorithm>
 #include <chrono>
@@ -19,12 +20,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-std::string unix_ms_text() {
-  return std::to_string(
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-          .count());
-}
 
 void hide_and_delete_file(const fs::path& p) {
   platform::set_hidden(p);
@@ -61,7 +56,7 @@ WriteTestResult addons_write_test(const fs::path& game_dir) {
     if (name.size() > 21 && name.starts_with(paths::kWriteTestPrefix)) hide_and_delete_file(it->path());
   }
 
-  const fs::path test_file = addons / (std::string(paths::kWriteTestPrefix) + unix_ms_text());
+  const fs::path test_file = addons / (std::string(paths::kWriteTestPrefix) + std::to_string(util::unix_time_ms()));
   WriteTestResult result{true, std::nullopt};
   try {
     platform::write_file(test_file, "write-test");

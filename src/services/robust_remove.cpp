@@ -5,6 +5,7 @@
 #include "services/retry_pause.h"
 #include "services/robust_fs.h"
 #include "util/strings.h"
+#include "util/time_format.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -21,10 +22,6 @@ namespace {
 
 constexpr size_t kMaxNameBytes = 255;
 
-long long unix_ms_now() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
 
 bool path_exists(const fs::path& p) {
   std::error_code ec;
@@ -164,7 +161,7 @@ void remove_path_robust(const fs::path& raw_path) {
   if (!path_exists(path)) return;
 
   const fs::path parent = path.has_relative_path() ? path.parent_path() : path;
-  const fs::path trash = parent / trash_name_for(path, unix_ms_now());
+  const fs::path trash = parent / trash_name_for(path, util::unix_time_ms());
   bool renamed = rename_to(path, trash);
   if (!renamed) {
     platform::clear_attributes(path, true);

@@ -6,6 +6,7 @@
 #include "services/paths.h"
 #include "services/retry_pause.h"
 #include "services/robust_fs.h"
+#include "util/time_format.h"
 
 #include <optional>
 
@@ -16,15 +17,11 @@ using std::chrono::milliseconds;
 
 namespace {
 
-std::int64_t unix_ms() {
-  return std::chrono::duration_cast<milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
-
 // Writes beside the target and renames over it; true when the target now holds the bytes.
 bool replace_through_temp(const fs::path& path, std::string_view bytes) {
   const std::string name = path.has_filename() ? paths::path_text(path.filename()) : "file";
   const fs::path temp = path.parent_path() / paths::from_text(std::string(paths::kTrashPrefix) + "tmp_" +
-                                                              std::to_string(unix_ms()) + "_" + name);
+                                                              std::to_string(util::unix_time_ms()) + "_" + name);
   if (platform::try_write_file(temp, bytes)) return false;
   std::error_code ec;
   fs::rename(temp, path, ec);

@@ -123,24 +123,11 @@ export class NativeFacade {
   // ---- shell ----------------------------------------------------------------------------
 
   /** Never throws. */
-  openExternalUrl = async (url: string): Promise<{ success: boolean; error?: string }> => {
-    try {
-      await this.call('open_external_url', { url });
-      return { success: true };
-    } catch (error) {
-      return { success: false, error: messageOf(error) || 'Failed to open URL' };
-    }
-  };
+  openExternalUrl = (url: string) => this.outcome(this.call('open_external_url', { url }), 'Failed to open URL');
 
   /** Never throws. */
-  showItemInFolder = async (filePath: string): Promise<{ success: boolean; error?: string }> => {
-    try {
-      await this.call('show_item_in_folder', { filePath });
-      return { success: true };
-    } catch (error) {
-      return { success: false, error: messageOf(error) || 'Failed to reveal item' };
-    }
-  };
+  showItemInFolder = (filePath: string) =>
+    this.outcome(this.call('show_item_in_folder', { filePath }), 'Failed to reveal item');
 
   showOpenDialog = (options?: OpenDialogOptions) => this.call('show_open_dialog', { options: options ?? null });
   openDirectory = (path: string) => this.call('open_path', { path });
@@ -180,6 +167,16 @@ export class NativeFacade {
   checkInterfaceFolder = (directoryPath: string) => this.checkFolder('check_interface_folder', directoryPath);
   /** False on failure (logged). */
   checkAddonsFolder = (directoryPath: string) => this.checkFolder('check_addons_folder', directoryPath);
+
+  /** Success or the failure's message, for callers that show an outcome instead of catching. */
+  private async outcome(run: Promise<unknown>, fallback: string): Promise<{ success: boolean; error?: string }> {
+    try {
+      await run;
+      return { success: true };
+    } catch (error) {
+      return { success: false, error: messageOf(error) || fallback };
+    }
+  }
 
   private async checkFolder(name: 'check_interface_folder' | 'check_addons_folder', directoryPath: string) {
     try {
