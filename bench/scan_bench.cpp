@@ -1,5 +1,5 @@
 // Time of one AddOns metadata scan over a generated folder of 1,000 addons.
-#include "services/addon_scan.h"
+#include "addons/addon_scan.h"
 
 #include <benchmark/benchmark.h>
 

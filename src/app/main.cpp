@@ -2,9 +2,9 @@
 #include "app/cli.h"
 #include "app/launch_options.h"
 #include "app/serve_mode.h"
-#include "app/setup_mode.h"
+#include "installer/setup_mode.h"
 #include "bridge/dispatcher.h"
-#include "commands/command_table.h"
+#include "app/command_registry.h"
 #include "platform/process_signals.h"
 #include "shell/embedded/embedded_assets.h"
 #include "shell/gtk/desktop_app.h"
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     Dispatcher dispatcher(table);
     shell::EmbeddedAssets assets;
     if (options.serve) return run_serve(app, dispatcher, assets, options.port);
-    return shell::run_desktop(app, dispatcher, assets,
+    return shell::run_desktop(app.shell, app.events, dispatcher, assets,
                               {app.setup_ui.is_setup_mode(), options.self_test_screenshot});
   } catch (const std::exception& e) {
     std::cerr << "[Brimvale] " << e.what() << "\n";

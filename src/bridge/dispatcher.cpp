@@ -1,6 +1,9 @@
 #include "bridge/dispatcher.h"
 
-#include "bridge/command_error.h"
+#include "errors/command_error.h"
+#include "errors/os_error.h"
+
+#include <filesystem>
 
 #include <future>
 
@@ -27,6 +30,13 @@ Reply Dispatcher::run(const CommandSpec& spec, const nlohmann::json& raw_args) {
   } catch (const CommandError& e) {
     reply.kind = Reply::Kind::Error;
     reply.value = e.to_json();
+  } catch (const std::filesystem::filesystem_error& e) {
+    reply.kind = Reply::Kind::Error;
+    reply.value = CommandError::io(e.what()).to_json();
+  } catch (const std::system_error& e) {
+    // The platform layer reports operating-system failures by their code.
+    reply.kind = Reply::Kind::Error;
+    reply.value = os_error(e.code()).to_json();
   } catch (const std::exception& e) {
     // An unexpected failure of the body still answers: IO_ERROR with its description.
     reply.kind = Reply::Kind::Error;

@@ -1,15 +1,16 @@
-#include "bridge/command_error.h"
-#include "commands/command_table.h"
+#include "errors/command_error.h"
+#include "fs/file_io.h"
+#include "commands/command_areas.h"
+#include "appdata/user_data.h"
 #include "platform/file_attributes.h"
-#include "platform/files.h"
-#include "services/game_files.h"
-#include "services/paths.h"
-#include "services/retry_pause.h"
-#include "services/robust_fs.h"
-#include "services/robust_write.h"
-#include "services/zip_extract.h"
+#include "game/game_files.h"
+#include "fs/paths.h"
+#include "util/retry_pause.h"
+#include "fs/robust_fs.h"
+#include "fs/robust_write.h"
+#include "fs/zip_extract.h"
 #include "util/base64.h"
-#include "bridge/os_error.h"
+#include "errors/os_error.h"
 
 
 namespace brimvale {
@@ -27,9 +28,9 @@ void add_aliases(CommandTable& table, std::initializer_list<const char*> names, 
 
 }  // namespace
 
-void register_files_commands(CommandTable& table, AppContext& app) {
-  auto allowed = [&app](const Args& a, const char* key) {
-    return paths::from_text(paths::validate_allowed_path(a.str(key), app.user_data));
+void register_files_commands(CommandTable& table, const UserData& user_data) {
+  auto allowed = [&user_data](const Args& a, const char* key) {
+    return paths::from_text(paths::validate_allowed_path(a.str(key), user_data));
   };
   const ArgSpec directory_arg = arg("directoryPath", ArgType::String);
   const ArgSpec file_arg = arg("filePath", ArgType::String);
@@ -48,10 +49,10 @@ void register_files_commands(CommandTable& table, AppContext& app) {
                return ordered_json(game_files::resolve_addons_dir(a.str("directoryPath")));
              }});
 
-  add_aliases(table, {"wow_file_exists", "fs_exists"}, {file_arg}, [&app](const Args& a) {
+  add_aliases(table, {"wow_file_exists", "fs_exists"}, {file_arg}, [&user_data](const Args& a) {
     fs::path path;
     try {
-      path = paths::from_text(paths::validate_allowed_path(a.str("filePath"), app.user_data));
+      path = paths::from_text(paths::validate_allowed_path(a.str("filePath"), user_data));
     } catch (const CommandError& e) {
       if (e.code() == "INVALID_PATH") return ordered_json(false);
       throw;  // the user data folder could not be resolved
@@ -84,7 +85,7 @@ void register_files_commands(CommandTable& table, AppContext& app) {
              [write](const Args& a) { return write(a, true); }});
 
   table.add({"fs_read_base64", Mode::Sync, {file_arg}, [allowed](const Args& a) {
-               return ordered_json(util::base64_encode(platform::read_file(allowed(a, "filePath"))));
+               return ordered_json(util::base64_encode(file_io::read_file(allowed(a, "filePath"))));
              }});
 
   add_aliases(table, {"read_wow_dir", "fs_read_dir"}, {directory_arg}, [allowed](const Args& a) {
@@ -125,9 +126,9 @@ void register_files_commands(CommandTable& table, AppContext& app) {
              }});
 
   table.add({"save_zip_file", Mode::Sync, {arg("fileName", ArgType::String), arg("contents", ArgType::String)},
-             [&app](const Args& a) {
+             [&user_data](const Args& a) {
                const std::string name = game_files::checked_zip_name(a.str("fileName"));
-               const fs::path target = app.user_data.dir() / name;
+               const fs::path target = user_data.dir() / name;
                write_file_robust(target, game_files::decode_base64_payload(a.str("contents")));
                return ordered_json(paths::path_text(target));
              }});

@@ -1,8 +1,9 @@
-#include "commands/command_table.h"
+#include "commands/command_areas.h"
+#include "game/game_monitor.h"
 
-#include "services/game_exe_paths.h"
-#include "services/game_launch.h"
-#include "services/session_history.h"
+#include "game/game_exe_paths.h"
+#include "game/game_launch.h"
+#include "game/session_history.h"
 
 namespace brimvale {
 
@@ -37,34 +38,34 @@ std::optional<ServerLaunchData> read_server_data(const Args& a) {
 
 }  // namespace
 
-void register_game_commands(CommandTable& table, AppContext& app) {
+void register_game_commands(CommandTable& table, GameMonitor& monitor) {
   table.add({"launch_exe", Mode::Sync, {arg("exePath", ArgType::String), structure("serverData", true, check_server_data)},
              [](const Args& a) -> ordered_json {
                launch_exe(a.str("exePath"), read_server_data(a));
                return nullptr;
              }});
 
-  table.add({"restart_exe", Mode::Sync, {arg("exePath", ArgType::String)}, [&app](const Args& a) {
+  table.add({"restart_exe", Mode::Sync, {arg("exePath", ArgType::String)}, [&monitor](const Args& a) {
                ordered_json out;
                out["success"] = true;
-               out["message"] = app.game_monitor.restart(a.str("exePath"));
+               out["message"] = monitor.restart(a.str("exePath"));
                return out;
              }});
   table.add({"start_process_monitoring", Mode::Sync,
              {arg("exePath", ArgType::String), opt("serverId", ArgType::String), opt("intervalMs", ArgType::Unsigned)},
-             [&app](const Args& a) -> ordered_json {
-               app.game_monitor.start(a.str("exePath"), a.opt_str("serverId"), a.opt_u64("intervalMs"));
+             [&monitor](const Args& a) -> ordered_json {
+               monitor.start(a.str("exePath"), a.opt_str("serverId"), a.opt_u64("intervalMs"));
                return nullptr;
              }});
   table.add({"stop_process_monitoring", Mode::Sync, {arg("exePath", ArgType::String)},
-             [&app](const Args& a) -> ordered_json {
-               app.game_monitor.stop(a.str("exePath"));
+             [&monitor](const Args& a) -> ordered_json {
+               monitor.stop(a.str("exePath"));
                return nullptr;
              }});
   table.add({"update_session_realmlist", Mode::Sync,
              {arg("exePath", ArgType::String), opt("realmlist", ArgType::String)},
-             [&app](const Args& a) -> ordered_json {
-               app.game_monitor.update_realmlist(a.str("exePath"), a.opt_str("realmlist"));
+             [&monitor](const Args& a) -> ordered_json {
+               monitor.update_realmlist(a.str("exePath"), a.opt_str("realmlist"));
                return nullptr;
              }});
 

@@ -1,19 +1,19 @@
-#include "commands/game_folder_commands.h"
+#include "commands/command_areas.h"
 
-#include "commands/command_table.h"
-#include "services/wow_version.h"
+#include "commands/command_areas.h"
+#include "game/wow_version.h"
 
 namespace brimvale {
 
 using nlohmann::ordered_json;
 
-void register_game_folder_commands(CommandTable& table, AppContext& app) {
+void register_game_folder_commands(CommandTable& table, AddonUndo& undo, const UserData& user_data) {
   table.add({"check_wow_version", Mode::Sync, {arg("filePath", ArgType::String)}, [](const Args& a) {
                const auto version = check_wow_version(a.str("filePath"));
                return version ? ordered_json(*version) : ordered_json(nullptr);
              }});
-  register_undo_commands(table, app);
-  register_permission_commands(table, app);
+  register_undo_commands(table, undo);
+  register_permission_commands(table, user_data);
 }
 
 }  // namespace brimvale

@@ -1,5 +1,8 @@
-#include "bridge/command_error.h"
-#include "commands/command_table.h"
+#include "errors/command_error.h"
+#include "commands/command_areas.h"
+#include "net/http_proxy.h"
+#include "net/zip_download.h"
+#include "util/events.h"
 
 namespace brimvale {
 
@@ -38,27 +41,27 @@ ordered_json to_json(const ProxyResponse& response) {
 
 }  // namespace
 
-void register_http_commands(CommandTable& table, AppContext& app) {
+void register_http_commands(CommandTable& table, HttpProxy& proxy, ZipDownloader& downloads, EventHub& events) {
   table.add({"http_request",
              Mode::Async,
              {arg("url", ArgType::String), opt("method", ArgType::String), structure("headers", true, check_string_map),
               opt("body", ArgType::String), opt("bodyEncoding", ArgType::String), opt("timeoutMs", ArgType::Unsigned)},
-             [&app](const Args& a) { return to_json(app.http_proxy.send(read_proxy_request(a))); }});
+             [&proxy](const Args& a) { return to_json(proxy.send(read_proxy_request(a))); }});
 
   table.add({"download_zip_from_url",
              Mode::Async,
              {arg("url", ArgType::String), arg("fileName", ArgType::String), opt("progressId", ArgType::String)},
-             [&app](const Args& a) {
+             [&downloads, &events](const Args& a) {
                ZipDownloader::ProgressFn report;
                if (auto id = a.opt_str("progressId")) {
-                 report = [&app, id = *id](const DownloadProgress& p) {
-                   app.events.emit("addon-download-progress", ordered_json{{"id", id},
+                 report = [&events, id = *id](const DownloadProgress& p) {
+                   events.emit("addon-download-progress", ordered_json{{"id", id},
                                                                            {"loaded", p.loaded},
                                                                            {"total", p.total},
                                                                            {"percent", p.percent}});
                  };
                }
-               return ordered_json(app.zip_downloader.download(a.str("url"), a.str("fileName"), report).string());
+               return ordered_json(downloads.download(a.str("url"), a.str("fileName"), report).string());
              }});
 }
 

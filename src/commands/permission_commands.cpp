@@ -1,5 +1,6 @@
-#include "commands/game_folder_commands.h"
-#include "services/permissions.h"
+#include "commands/command_areas.h"
+#include "appdata/user_data.h"
+#include "fs/permissions.h"
 
 namespace brimvale {
 
@@ -13,24 +14,24 @@ ordered_json write_test_json(const WriteTestResult& r) {
 
 }  // namespace
 
-void register_permission_commands(CommandTable& table, AppContext& app) {
-  table.add({"detect_locked_files", Mode::Sync, {arg("folderPath", ArgType::String)}, [&app](const Args& a) {
-               return ordered_json(detect_locked_files_command(a.str("folderPath"), app.user_data));
+void register_permission_commands(CommandTable& table, const UserData& user_data) {
+  table.add({"detect_locked_files", Mode::Sync, {arg("folderPath", ArgType::String)}, [&user_data](const Args& a) {
+               return ordered_json(detect_locked_files_command(a.str("folderPath"), user_data));
              }});
-  table.add({"check_addons_folder_writable", Mode::Sync, {arg("gameDir", ArgType::String)}, [&app](const Args& a) {
-               return write_test_json(check_addons_folder_writable(a.str("gameDir"), app.user_data));
+  table.add({"check_addons_folder_writable", Mode::Sync, {arg("gameDir", ArgType::String)}, [&user_data](const Args& a) {
+               return write_test_json(check_addons_folder_writable(a.str("gameDir"), user_data));
              }});
-  table.add({"fix_addons_folder_permissions", Mode::Sync, {arg("gameDir", ArgType::String)}, [&app](const Args& a) {
-               return write_test_json(fix_addons_folder_permissions(a.str("gameDir"), app.user_data));
+  table.add({"fix_addons_folder_permissions", Mode::Sync, {arg("gameDir", ArgType::String)}, [&user_data](const Args& a) {
+               return write_test_json(fix_addons_folder_permissions(a.str("gameDir"), user_data));
              }});
   table.add({"fix_file_permissions", Mode::Sync, {arg("filePath", ArgType::String)},
-             [&app](const Args& a) -> ordered_json {
-               fix_file_permissions(a.str("filePath"), app.user_data);
+             [&user_data](const Args& a) -> ordered_json {
+               fix_file_permissions(a.str("filePath"), user_data);
                return nullptr;
              }});
   table.add({"force_fix_permissions", Mode::Sync, {arg("folderPath", ArgType::String)},
-             [&app](const Args& a) -> ordered_json {
-               force_fix_permissions(a.str("folderPath"), app.user_data);
+             [&user_data](const Args& a) -> ordered_json {
+               force_fix_permissions(a.str("folderPath"), user_data);
                return nullptr;
              }});
 }

@@ -1,5 +1,9 @@
-#include "bridge/command_error.h"
-#include "commands/command_table.h"
+#include "errors/command_error.h"
+#include "commands/command_areas.h"
+#include "appdata/build_config.h"
+#include "appdata/dev_log.h"
+#include "appdata/settings.h"
+#include "appdata/user_data.h"
 
 #include <algorithm>
 
@@ -7,32 +11,32 @@ namespace brimvale {
 
 using nlohmann::ordered_json;
 
-void register_settings_commands(CommandTable& table, AppContext& app) {
-  table.add({"get_app_language", Mode::Sync, {}, [&app](const Args&) -> ordered_json {
-               auto language = app.settings.load().language;
+void register_settings_commands(CommandTable& table, SettingsStore& settings, const DevLog& dev_log, const UserData& user_data, const BuildConfig& config) {
+  table.add({"get_app_language", Mode::Sync, {}, [&settings](const Args&) -> ordered_json {
+               auto language = settings.load().language;
                return language ? ordered_json(*language) : ordered_json(nullptr);
              }});
 
-  table.add({"set_app_language", Mode::Sync, {arg("language", ArgType::String)}, [&app](const Args& a) {
+  table.add({"set_app_language", Mode::Sync, {arg("language", ArgType::String)}, [&settings](const Args& a) {
                const std::string& code = a.str("language");
                const auto& codes = supported_languages();
                if (std::find(codes.begin(), codes.end(), code) == codes.end())
                  throw CommandError::io("Unsupported language: " + code);
-               app.settings.update([&](PersistentState& s) { s.language = code; });
+               settings.update([&](PersistentState& s) { s.language = code; });
                return ordered_json(code);
              }});
 
-  table.add({"get_dev_mode", Mode::Sync, {}, [&app](const Args&) {
-               return ordered_json{{"enabled", app.settings.load().devMode}};
+  table.add({"get_dev_mode", Mode::Sync, {}, [&settings](const Args&) {
+               return ordered_json{{"enabled", settings.load().devMode}};
              }});
 
-  table.add({"set_dev_mode", Mode::Sync, {arg("enabled", ArgType::Bool)}, [&app](const Args& a) {
+  table.add({"set_dev_mode", Mode::Sync, {arg("enabled", ArgType::Bool)}, [&settings, &dev_log](const Args& a) {
                const bool enabled = a.boolean("enabled");
-               app.settings.update([&](PersistentState& s) { s.devMode = enabled; });
+               settings.update([&](PersistentState& s) { s.devMode = enabled; });
                if (!enabled) {
                  try {
                    std::error_code ec;
-                   std::filesystem::remove(app.dev_log.path(), ec);
+                   std::filesystem::remove(dev_log.path(), ec);
                  } catch (...) {
                    // Removing the old log is a courtesy; the setting is already saved.
                  }
@@ -40,12 +44,12 @@ void register_settings_commands(CommandTable& table, AppContext& app) {
                return ordered_json{{"enabled", enabled}};
              }});
 
-  table.add({"get_public_config", Mode::Sync, {}, [&app](const Args&) {
-               return ordered_json{{"backendUrl", app.config.backend_url}};
+  table.add({"get_public_config", Mode::Sync, {}, [&config](const Args&) {
+               return ordered_json{{"backendUrl", config.backend_url}};
              }});
 
-  table.add({"get_user_data_path", Mode::Sync, {}, [&app](const Args&) {
-               return ordered_json(app.user_data.dir().string());
+  table.add({"get_user_data_path", Mode::Sync, {}, [&user_data](const Args&) {
+               return ordered_json(user_data.dir().string());
              }});
 }
 

@@ -1,6 +1,6 @@
-#include "app/identity.h"
-#include "commands/command_table.h"
-#include "services/desktop_shell.h"
+#include "appdata/identity.h"
+#include "commands/command_areas.h"
+#include "host/desktop_shell.h"
 
 namespace brimvale {
 
@@ -56,36 +56,36 @@ OpenDialogRequest open_dialog_request(const json& options) {
 
 }  // namespace
 
-void register_shell_commands(CommandTable& table, AppContext& app) {
+void register_shell_commands(CommandTable& table, DesktopShell& shell) {
   table.add({"get_app_info", Mode::Sync, {}, [](const Args&) {
                return ordered_json{{"version", kAppVersion}, {"platform", kPlatformName}, {"name", kProductName}};
              }});
 
   table.add({"set_window_background", Mode::Sync, {arg("color", ArgType::String)},
-             [&app](const Args& a) -> ordered_json {
-               app.shell.set_window_background(a.str("color"));
+             [&shell](const Args& a) -> ordered_json {
+               shell.set_window_background(a.str("color"));
                return nullptr;
              }});
 
-  table.add({"open_external_url", Mode::Sync, {arg("url", ArgType::String)}, [&app](const Args& a) -> ordered_json {
-               app.shell.open_external_url(a.str("url"));
+  table.add({"open_external_url", Mode::Sync, {arg("url", ArgType::String)}, [&shell](const Args& a) -> ordered_json {
+               shell.open_external_url(a.str("url"));
                return nullptr;
              }});
 
-  table.add({"open_path", Mode::Sync, {arg("path", ArgType::String)}, [&app](const Args& a) -> ordered_json {
-               app.shell.open_path(a.str("path"));
+  table.add({"open_path", Mode::Sync, {arg("path", ArgType::String)}, [&shell](const Args& a) -> ordered_json {
+               shell.open_path(a.str("path"));
                return nullptr;
              }});
 
   table.add({"show_item_in_folder", Mode::Sync, {arg("filePath", ArgType::String)},
-             [&app](const Args& a) -> ordered_json {
-               app.shell.show_item_in_folder(a.str("filePath"));
+             [&shell](const Args& a) -> ordered_json {
+               shell.show_item_in_folder(a.str("filePath"));
                return nullptr;
              }});
 
   // Async: the dialog blocks until the user answers, and the sync queue must keep moving.
   table.add({"show_open_dialog", Mode::Async, {structure("options", true, check_open_dialog_options)},
-             [&app](const Args& a) { return ordered_json(app.shell.show_open_dialog(open_dialog_request(a.value("options")))); }});
+             [&shell](const Args& a) { return ordered_json(shell.show_open_dialog(open_dialog_request(a.value("options")))); }});
 }
 
 }  // namespace brimvale

@@ -1,10 +1,11 @@
-#include "bridge/command_error.h"
-#include "commands/command_table.h"
-#include "services/addon_scan.h"
-#include "services/game_files.h"
-#include "services/paths.h"
-#include "services/toc.h"
-#include "services/toc_update.h"
+#include "errors/command_error.h"
+#include "commands/command_areas.h"
+#include "appdata/user_data.h"
+#include "addons/addon_scan.h"
+#include "game/game_files.h"
+#include "fs/paths.h"
+#include "addons/toc.h"
+#include "addons/toc_update.h"
 
 namespace brimvale {
 
@@ -38,11 +39,11 @@ ordered_json scan_to_json(const AddonFolderScan& scan) {
 
 }  // namespace
 
-void register_toc_commands(CommandTable& table, AppContext& app) {
+void register_toc_commands(CommandTable& table, const UserData& user_data) {
   // The three readers share one shape: check the path, read the TOC, pick a header.
-  auto reader = [&app](auto pick) {
-    return [&app, pick](const Args& a) -> ordered_json {
-      const auto path = paths::from_text(paths::validate_allowed_path(a.str("tocFilePath"), app.user_data));
+  auto reader = [&user_data](auto pick) {
+    return [&user_data, pick](const Args& a) -> ordered_json {
+      const auto path = paths::from_text(paths::validate_allowed_path(a.str("tocFilePath"), user_data));
       return pick(game_files::read_utf8_file(path));
     };
   };
@@ -54,14 +55,14 @@ void register_toc_commands(CommandTable& table, AppContext& app) {
              reader([](const std::string& text) { return ordered_json(toc::dependencies_from(text)); })});
 
   table.add({"update_toc_version", Mode::Sync, {arg("addonPath", ArgType::String), arg("version", ArgType::String)},
-             [&app](const Args& a) -> ordered_json {
-               const auto addon = paths::from_text(paths::validate_allowed_path(a.str("addonPath"), app.user_data));
+             [&user_data](const Args& a) -> ordered_json {
+               const auto addon = paths::from_text(paths::validate_allowed_path(a.str("addonPath"), user_data));
                update_toc_version(addon, a.str("version"));
                return nullptr;
              }});
 
-  table.add({"scan_addon_folder_metadata", Mode::Sync, {arg("addonsDir", ArgType::String)}, [&app](const Args& a) {
-               const auto dir = paths::from_text(paths::validate_allowed_path(a.str("addonsDir"), app.user_data));
+  table.add({"scan_addon_folder_metadata", Mode::Sync, {arg("addonsDir", ArgType::String)}, [&user_data](const Args& a) {
+               const auto dir = paths::from_text(paths::validate_allowed_path(a.str("addonsDir"), user_data));
                return scan_to_json(scan_addon_folders(paths::validate_addons_dir(dir)));
              }});
 }

@@ -7,7 +7,7 @@ namespace brimvale::platform {
 // A file written piece by piece (downloads, extracted entries). Opening creates or truncates
 // it and refuses to follow a link in the last component, so nothing is written through a
 // link planted in the target folder.
-// Every failure throws CommandError (operating-system conversion).
+// Every failure throws std::system_error with the system's code.
 class FileWriter {
 public:
   explicit FileWriter(const std::filesystem::path& path);

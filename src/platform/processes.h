@@ -27,8 +27,8 @@ std::error_code kill_process(std::uint32_t pid);
 // Starts the game client `exe` as an independent process: a session of its own, standard
 // streams connected to nothing, its own folder as working directory, no shell involved.
 // Windows executables run through Wine ($WINE, else wine64, else wine on PATH).
-// Throws CommandError WINE_MISSING when no Wine is found, LAUNCH_FAILED with the system's
-// text when the process cannot be created.
+// Throws std::system_error: PlatformErrc::compatibility_layer_missing when no Wine is
+// found, else the system's code when the process cannot be created.
 void start_game_client(const std::filesystem::path& exe);
 
 }  // namespace brimvale::platform

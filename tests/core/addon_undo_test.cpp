@@ -1,9 +1,9 @@
-#include "bridge/command_error.h"
+#include "errors/command_error.h"
 #include "game_folders_process_helpers.h"
 #include "game_folders_test_support.h"
-#include "services/addon_undo.h"
-#include "services/retry_pause.h"
-#include "services/robust_fs.h"
+#include "addons/addon_undo.h"
+#include "util/retry_pause.h"
+#include "fs/robust_fs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "bridge/command_error.h"
+#include "errors/command_error.h"
 #include "bridge/dispatcher.h"
-#include "bridge/events.h"
-#include "bridge/os_error.h"
+#include "util/events.h"
+#include "errors/os_error.h"
 
 #include <gtest/gtest.h>
 

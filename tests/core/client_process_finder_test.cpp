@@ -1,4 +1,4 @@
-#include "services/client_process_finder.h"
+#include "game/client_process_finder.h"
 
 #include <gtest/gtest.h>
 

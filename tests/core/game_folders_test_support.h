@@ -3,7 +3,7 @@
 // point into it), tiny game installations, and the app driven through the dispatcher.
 #include "app/app_context.h"
 #include "bridge/dispatcher.h"
-#include "commands/command_table.h"
+#include "app/command_registry.h"
 
 #include <gtest/gtest.h>
 

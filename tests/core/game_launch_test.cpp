@@ -1,5 +1,5 @@
 #include "game_test_support.h"
-#include "services/game_launch.h"
+#include "game/game_launch.h"
 
 namespace brimvale::game_test {
 namespace {

@@ -1,8 +1,8 @@
 // The monitor against real processes: a client started through a Wine stand-in, found in
 // /proc, restarted, killed. Only the clock is injected, so five minutes pass at once.
 #include "game_test_support.h"
-#include "services/client_process_finder.h"
-#include "services/game_monitor.h"
+#include "game/client_process_finder.h"
+#include "game/game_monitor.h"
 
 namespace brimvale::game_test {
 namespace {

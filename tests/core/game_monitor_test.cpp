@@ -1,6 +1,6 @@
 #include "game_test_support.h"
-#include "services/game_monitor.h"
-#include "services/session_history.h"
+#include "game/game_monitor.h"
+#include "game/session_history.h"
 
 namespace brimvale::game_test {
 namespace {

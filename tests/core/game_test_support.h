@@ -1,6 +1,6 @@
 #pragma once
 // Shared fixtures of the game launch, monitor and session history tests.
-#include "bridge/command_error.h"
+#include "errors/command_error.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

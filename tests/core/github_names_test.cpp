@@ -1,6 +1,6 @@
-#include "bridge/command_error.h"
-#include "services/github_git.h"
-#include "services/github_names.h"
+#include "errors/command_error.h"
+#include "sources/github/github_git.h"
+#include "sources/github/github_names.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "core/stand_in_server.h"
-#include "services/host_policy.h"
+#include "net/host_policy.h"
 #include "util/base64.h"
 #include "util/strings.h"
 

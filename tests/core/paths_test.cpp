@@ -1,6 +1,6 @@
-#include "bridge/command_error.h"
+#include "errors/command_error.h"
 #include "game_folders_test_support.h"
-#include "services/paths.h"
+#include "fs/paths.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "bridge/command_error.h"
+#include "errors/command_error.h"
 #include "game_folders_process_helpers.h"
 #include "game_folders_test_support.h"
-#include "services/permissions.h"
-#include "services/retry_pause.h"
+#include "fs/permissions.h"
+#include "util/retry_pause.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "game_test_support.h"
-#include "services/session_history.h"
+#include "game/session_history.h"
 
 namespace brimvale::game_test {
 namespace {

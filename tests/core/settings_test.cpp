@@ -1,4 +1,4 @@
-#include "bridge/command_error.h"
+#include "errors/command_error.h"
 #include "test_support.h"
 
 #include "platform/files.h"
@@ -97,7 +97,7 @@ TEST(AtomicWrite, AFailedReplaceKeepsTheTargetAndLeavesNoTempFile) {
   TempDir dir;
   const auto target = dir.path() / "state.json";
   fs::create_directories(target / "occupied");  // rename over a non-empty folder fails
-  EXPECT_THROW(platform::write_file_atomic(target, "{}"), CommandError);
+  EXPECT_THROW(platform::write_file_atomic(target, "{}"), std::system_error);
   EXPECT_TRUE(fs::is_directory(target / "occupied"));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 

@@ -1,8 +1,8 @@
 // Small pure parts of the shell: setup-mode decision, launch switches, asset names,
 // access rules of browser mode, scripted dialog answers, the content security policy.
 #include "app/launch_options.h"
-#include "app/setup_mode.h"
-#include "services/scripted_dialogs.h"
+#include "installer/setup_mode.h"
+#include "host/scripted_dialogs.h"
 #include "shell/assets.h"
 #include "shell/content_policy.h"
 #include "shell/serve/serve_access.h"

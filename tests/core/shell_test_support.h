@@ -3,8 +3,8 @@
 // the window, the dialogs and the desktop opener.
 #include "app/app_context.h"
 #include "bridge/dispatcher.h"
-#include "commands/command_table.h"
-#include "services/desktop_shell.h"
+#include "app/command_registry.h"
+#include "host/desktop_shell.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,8 +1,8 @@
 #include "core/stand_in_server.h"
 
-#include "commands/command_table.h"
+#include "app/command_registry.h"
 #include "platform/files.h"
-#include "services/http_client.h"
+#include "net/http_client.h"
 
 #include <chrono>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // and a fixture that runs commands against it with a throw-away user profile.
 #include "app/app_context.h"
 #include "bridge/dispatcher.h"
-#include "bridge/events.h"
+#include "util/events.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,7 +1,7 @@
 #pragma once
 #include "app/app_context.h"
 #include "bridge/dispatcher.h"
-#include "commands/command_table.h"
+#include "app/command_registry.h"
 
 #include <gtest/gtest.h>
 

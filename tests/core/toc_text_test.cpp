@@ -1,4 +1,4 @@
-#include "services/toc.h"
+#include "addons/toc.h"
 
 #include <gtest/gtest.h>
 

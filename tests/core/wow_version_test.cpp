@@ -1,7 +1,7 @@
-#include "bridge/command_error.h"
+#include "errors/command_error.h"
 #include "game_folders_process_helpers.h"
 #include "game_folders_test_support.h"
-#include "services/wow_version.h"
+#include "game/wow_version.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "core/stand_in_server.h"
 #include "platform/files.h"
-#include "services/zip_download.h"
+#include "net/zip_download.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "bridge/command_error.h"
-#include "services/zip_extract.h"
+#include "errors/command_error.h"
+#include "fs/zip_extract.h"
 #include "test_support.h"
 #include "zip_fixtures.h"
 

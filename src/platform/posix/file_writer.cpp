@@ -1,6 +1,6 @@
 #include "platform/file_writer.h"
 
-#include "bridge/os_error.h"
+#include "platform/platform_error.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -10,7 +10,7 @@ namespace brimvale::platform {
 
 FileWriter::FileWriter(const std::filesystem::path& path)
     : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644)) {
-  if (fd_ < 0) throw last_os_error();
+  if (fd_ < 0) throw_last_error();
 }
 
 FileWriter::~FileWriter() {
@@ -22,7 +22,7 @@ void FileWriter::write(std::string_view bytes) {
     const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw last_os_error();
+      throw_last_error();
     }
     bytes.remove_prefix(static_cast<size_t>(n));
   }
@@ -32,7 +32,7 @@ void FileWriter::close() {
   if (fd_ < 0) return;
   const int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0) throw last_os_error();
+  if (::close(fd) != 0) throw_last_error();
 }
 
 }  // namespace brimvale::platform

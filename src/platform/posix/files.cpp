@@ -1,6 +1,6 @@
 #include "platform/files.h"
 
-#include "bridge/os_error.h"
+#include "platform/platform_error.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -17,7 +17,7 @@ void write_all(int fd, std::string_view bytes) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw last_os_error();
+      throw_last_error();
     }
     bytes.remove_prefix(static_cast<size_t>(n));
   }
@@ -42,15 +42,15 @@ void write_file_atomic(const std::filesystem::path& path, std::string_view bytes
   const auto temp = path.parent_path() /
                     ("." + path.filename().string() + ".tmp-" + std::to_string(rd()) + std::to_string(::getpid()));
   Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-  if (fd.get() < 0) throw last_os_error();
+  if (fd.get() < 0) throw_last_error();
   try {
     // Keep the permissions of the file being replaced.
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) ::fchmod(fd.get(), st.st_mode & 07777);
     write_all(fd.get(), bytes);
-    if (::fsync(fd.get()) != 0) throw last_os_error();
-    if (::close(fd.release()) != 0) throw last_os_error();
-    if (::rename(temp.c_str(), path.c_str()) != 0) throw last_os_error();
+    if (::fsync(fd.get()) != 0) throw_last_error();
+    if (::close(fd.release()) != 0) throw_last_error();
+    if (::rename(temp.c_str(), path.c_str()) != 0) throw_last_error();
   } catch (...) {
     ::unlink(temp.c_str());
     throw;
@@ -59,10 +59,10 @@ void write_file_atomic(const std::filesystem::path& path, std::string_view bytes
 
 void write_file(const std::filesystem::path& path, std::string_view bytes, bool owner_only) {
   Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, owner_only ? 0600 : 0644));
-  if (fd.get() < 0) throw last_os_error();
+  if (fd.get() < 0) throw_last_error();
   if (owner_only) ::fchmod(fd.get(), 0600);
   write_all(fd.get(), bytes);
-  if (::close(fd.release()) != 0) throw last_os_error();
+  if (::close(fd.release()) != 0) throw_last_error();
 }
 
 std::error_code try_write_file(const std::filesystem::path& path, std::string_view bytes) noexcept {
@@ -108,14 +108,14 @@ std::optional<std::string> try_read_file(const std::filesystem::path& path) noex
 
 std::string read_file(const std::filesystem::path& path) {
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) throw last_os_error();
+  if (fd.get() < 0) throw_last_error();
   std::string out;
   char buf[65536];
   for (;;) {
     ssize_t n = ::read(fd.get(), buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw last_os_error();
+      throw_last_error();
     }
     if (n == 0) break;
     out.append(buf, static_cast<size_t>(n));

@@ -1,6 +1,6 @@
 #include "platform/folders.h"
 
-#include "bridge/command_error.h"
+#include <stdexcept>
 
 #include <cstdlib>
 #include <pwd.h>
@@ -13,7 +13,7 @@ namespace {
 std::filesystem::path home_dir() {
   if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/') return home;
   if (const passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_dir != nullptr) return pw->pw_dir;
-  throw CommandError::io("The home folder of the current user could not be determined.");
+  throw std::runtime_error("The home folder of the current user could not be determined.");
 }
 
 // XDG rule: the variable when it holds an absolute path, else the fallback under home.
@@ -31,7 +31,7 @@ std::filesystem::path config_dir() { return xdg_dir("XDG_CONFIG_HOME", ".config"
 std::filesystem::path executable_path() {
   std::error_code ec;
   auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) throw CommandError::io("The program's own path could not be read: " + ec.message());
+  if (ec) throw std::runtime_error("The program's own path could not be read: " + ec.message());
   return path;
 }
 

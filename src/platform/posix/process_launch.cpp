@@ -1,6 +1,6 @@
 #include "platform/processes.h"
 
-#include "bridge/command_error.h"
+#include "platform/platform_error.h"
 #include "util/strings.h"
 
 #include <cerrno>
@@ -53,10 +53,7 @@ std::optional<std::string> find_wine() {
   return std::nullopt;
 }
 
-CommandError launch_failed(int error) {
-  return {"LAUNCH_FAILED",
-          std::error_code(error, std::generic_category()).message() + " (os error " + std::to_string(error) + ")"};
-}
+[[noreturn]] void launch_failed(int error) { throw std::system_error(error, std::generic_category()); }
 
 struct SpawnSetup {
   posix_spawn_file_actions_t actions{};
@@ -80,8 +77,7 @@ void start_game_client(const std::filesystem::path& exe) {
   if (util::ascii_lower(exe.extension().string()) == ".exe") {
     auto wine = find_wine();
     if (!wine) {
-      throw CommandError("WINE_MISSING",
-                         "Wine is required to launch World of Warcraft on Linux. Install wine64 and try again.");
+      throw std::system_error(PlatformErrc::compatibility_layer_missing);
     }
     argv = {*wine, exe.string()};
   } else {
@@ -105,11 +101,11 @@ void start_game_client(const std::filesystem::path& exe) {
   if (rc == 0) rc = posix_spawnattr_setsigmask(&setup.attr, &none);
   if (rc == 0) rc = posix_spawnattr_setsigdefault(&setup.attr, &all);
   if (rc == 0) rc = posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  if (rc != 0) throw launch_failed(rc);
+  if (rc != 0) launch_failed(rc);
 
   pid_t pid = 0;
   rc = posix_spawn(&pid, raw[0], &setup.actions, &setup.attr, raw.data(), environ);
-  if (rc != 0) throw launch_failed(rc);
+  if (rc != 0) launch_failed(rc);
   // The client is not waited for; a detached reaper collects its exit status so that it
   // does not linger as a zombie for the rest of our run.
   std::thread([pid] {

@@ -1,6 +1,6 @@
 #include "shell/gtk/app_web_view.h"
 
-#include "app/identity.h"
+#include "appdata/identity.h"
 #include "shell/content_policy.h"
 #include "shell/nav_guard.h"
 

@@ -1,7 +1,7 @@
 #include "shell/gtk/desktop_app.h"
 
 #include "platform/folders.h"
-#include "services/user_data.h"
+#include "appdata/user_data.h"
 #include "shell/content_policy.h"
 #include "shell/gtk/app_web_view.h"
 #include "shell/gtk/gtk_bridge.h"
@@ -51,7 +51,7 @@ std::filesystem::path web_view_root() {
 
 }  // namespace
 
-int run_desktop(AppContext& app, Dispatcher& dispatcher, const AssetSource& assets, const DesktopOptions& options) {
+int run_desktop(DesktopShell& desktop, EventHub& events, Dispatcher& dispatcher, const AssetSource& assets, const DesktopOptions& options) {
   if (!gtk_init_check(nullptr, nullptr)) {
     std::cerr << "[Brimvale] No display is available. Set DISPLAY or WAYLAND_DISPLAY, or start with --serve "
                  "to use the program in a web browser.\n";
@@ -61,7 +61,7 @@ int run_desktop(AppContext& app, Dispatcher& dispatcher, const AssetSource& asse
   std::shared_ptr<RecordingOpener> recording;
   if (options.self_test_screenshot) {
     recording = std::make_shared<RecordingOpener>();
-    app.shell.set_opener(recording);
+    desktop.set_opener(recording);
   }
 
   const auto root = web_view_root();
@@ -70,9 +70,9 @@ int run_desktop(AppContext& app, Dispatcher& dispatcher, const AssetSource& asse
   config.cache_dir = root / "webview" / "cache";
   config.dev_server = build_dev_server();
   config.developer_tools = config.dev_server.has_value();
-  config.open_external = [&app](const std::string& url) {
+  config.open_external = [&desktop](const std::string& url) {
     try {
-      app.shell.opener()->open_url(url);
+      desktop.opener()->open_url(url);
     } catch (const std::exception& e) {
       std::cerr << "[Brimvale] The system browser could not be started: " << e.what() << "\n";
     }
@@ -88,9 +88,9 @@ int run_desktop(AppContext& app, Dispatcher& dispatcher, const AssetSource& asse
   bridge->install(web.content(), web.view());
   web.on_main_frame_committed([bridge](const std::string& uri) { bridge->page_committed(uri); });
   auto sink = bridge->event_sink();
-  app.events.attach(sink);
-  app.shell.attach_window(std::make_shared<GtkMainWindowHandle>(frame, web.widget(), alive));
-  app.shell.attach_dialogs(std::make_shared<GtkFileDialogs>(frame.window(), alive));
+  events.attach(sink);
+  desktop.attach_window(std::make_shared<GtkMainWindowHandle>(frame, web.widget(), alive));
+  desktop.attach_dialogs(std::make_shared<GtkFileDialogs>(frame.window(), alive));
   SignalConnection quit_on_destroy(frame.window(), "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) {
                                      gtk_main_quit();
                                    }),
@@ -110,9 +110,9 @@ int run_desktop(AppContext& app, Dispatcher& dispatcher, const AssetSource& asse
   // Workers still waiting for the window give up from here on.
   alive->store(false);
   quit_on_destroy.reset();
-  app.events.detach(sink);
-  app.shell.attach_window(nullptr);
-  app.shell.attach_dialogs(nullptr);
+  events.detach(sink);
+  desktop.attach_window(nullptr);
+  desktop.attach_dialogs(nullptr);
   bridge->detach();
   return self_test ? self_test->exit_code() : 0;
 }

@@ -1,7 +1,8 @@
 #pragma once
-#include "app/app_context.h"
 #include "bridge/dispatcher.h"
+#include "host/desktop_shell.h"
 #include "shell/assets.h"
+#include "util/events.h"
 
 #include <filesystem>
 #include <optional>
@@ -16,6 +17,6 @@ struct DesktopOptions {
 
 // Opens the main window with the interface and runs the event loop until it closes.
 // Returns the process exit status (1 when no display is available).
-int run_desktop(AppContext& app, Dispatcher& dispatcher, const AssetSource& assets, const DesktopOptions& options);
+int run_desktop(DesktopShell& desktop, EventHub& events, Dispatcher& dispatcher, const AssetSource& assets, const DesktopOptions& options);
 
 }  // namespace brimvale::shell

@@ -1,6 +1,6 @@
 #pragma once
 #include "bridge/dispatcher.h"
-#include "bridge/events.h"
+#include "util/events.h"
 #include "shell/gtk/signal_connection.h"
 #include "shell/window_ops.h"
 

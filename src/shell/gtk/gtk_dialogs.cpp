@@ -1,6 +1,6 @@
 #include "shell/gtk/gtk_dialogs.h"
 
-#include "bridge/command_error.h"
+#include "errors/command_error.h"
 #include "shell/gtk/ui_thread.h"
 #include "shell/gtk/ui_wait.h"
 

@@ -1,6 +1,6 @@
 #include "shell/gtk/main_window.h"
 
-#include "app/identity.h"
+#include "appdata/identity.h"
 
 #include <webkit2/webkit2.h>
 

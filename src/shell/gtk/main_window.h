@@ -1,5 +1,5 @@
 #pragma once
-#include "services/desktop_shell.h"
+#include "host/desktop_shell.h"
 #include "shell/window_ops.h"
 
 #include <gtk/gtk.h>

@@ -1,6 +1,6 @@
 #include "shell/gtk/self_test.h"
 
-#include "app/identity.h"
+#include "appdata/identity.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "bridge/events.h"
+#include "util/events.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,6 +1,6 @@
 #pragma once
 #include "bridge/dispatcher.h"
-#include "bridge/events.h"
+#include "util/events.h"
 #include "shell/assets.h"
 #include "shell/serve/event_log.h"
 #include "shell/serve/serve_access.h"

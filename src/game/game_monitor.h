@@ -1,0 +1,102 @@
+#pragma once
+#include "util/events.h"
+#include "platform/processes.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace brimvale {
+
+// What the monitor takes from the outside world. The defaults are the real system; tests
+// replace the clocks and the process list to run the state machine without waiting.
+struct MonitorEnvironment {
+  std::function<std::chrono::steady_clock::time_point()> steady_now;
+  std::function<std::chrono::system_clock::time_point()> wall_now;
+  std::function<std::vector<platform::ProcessInfo>()> snapshot;
+  std::function<std::error_code(std::uint32_t)> kill;
+  std::function<void(const std::filesystem::path&)> launch;  // starts the client; throws CommandError
+  std::chrono::milliseconds relaunch_delay{1000};
+
+  static MonitorEnvironment system();
+};
+
+// Watches running game clients, one polling task per executable; records play sessions of
+// five minutes or more and tells the page whether each client runs. The executable path is
+// the key exactly as the page passed it.
+class GameMonitor {
+public:
+  explicit GameMonitor(EventHub& events, MonitorEnvironment env = MonitorEnvironment::system());
+  ~GameMonitor();  // stops every task and waits for its thread
+  GameMonitor(const GameMonitor&) = delete;
+  GameMonitor& operator=(const GameMonitor&) = delete;
+
+  // Replaces the environment; meant to be called before the first command.
+  void set_environment(MonitorEnvironment env);
+
+  // Polling interval: 5000 ms when not given, never below 1000 ms.
+  static std::chrono::milliseconds effective_interval(std::optional<std::uint64_t> interval_ms);
+
+  // Throws CommandError INVALID_PATH for a path outside any game installation.
+  void start(const std::string& exe_path, std::optional<std::string> server_id,
+             std::optional<std::uint64_t> interval_ms);
+  void stop(const std::string& exe_path);
+  void update_realmlist(const std::string& exe_path, std::optional<std::string> realmlist);
+  // Kills the running client and starts it again a second later, keeping the play session;
+  // starts it at once when it is not running. Returns the message for the page.
+  std::string restart(const std::string& exe_path);
+
+  // One poll of a monitor task: looks for the client, moves its state and emits events.
+  void poll(const std::string& exe_path);
+  bool is_monitoring(const std::string& exe_path) const;
+
+private:
+  struct StopFlag;
+  struct TrackedClient {
+    std::string realmlist;
+    std::optional<std::string> server_id;
+    std::optional<std::chrono::steady_clock::time_point> start;
+    bool running = false;
+  };
+  struct Task {
+    std::shared_ptr<StopFlag> flag;
+    std::shared_ptr<bool> finished;  // written by the task under tasks_mutex_
+    std::thread thread;
+  };
+
+  std::shared_ptr<const MonitorEnvironment> environment() const;
+  void run_task(const std::string& exe_path, const std::shared_ptr<StopFlag>& flag, std::chrono::milliseconds interval);
+  void mark_relaunched(const std::string& exe_path);
+  void relaunch_later(const std::string& exe_path, const std::filesystem::path& exe);
+  void spawn_task(std::shared_ptr<StopFlag> flag, std::function<void()> body);
+  void end_session(const std::string& exe_path, const std::optional<std::filesystem::path>& exe,
+                   const std::optional<std::string>& server_id,
+                   std::optional<std::chrono::steady_clock::time_point> start, const std::string& realmlist);
+  void emit_status(const std::string& exe_path, const std::optional<std::string>& server_id, bool running);
+
+  EventHub& events_;
+
+  mutable std::mutex env_mutex_;
+  std::shared_ptr<const MonitorEnvironment> env_;
+
+  // The registry: guarded by mutex_, never held across snapshots, file work or events.
+  mutable std::mutex mutex_;
+  std::map<std::string, std::shared_ptr<StopFlag>> active_;
+  std::map<std::string, TrackedClient> clients_;
+  std::map<std::string, bool> restarting_;  // value: the relaunch has been started
+
+  std::mutex tasks_mutex_;
+  std::vector<Task> tasks_;
+  std::shared_ptr<StopFlag> shutdown_;
+};
+
+}  // namespace brimvale
