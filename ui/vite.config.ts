@@ -26,7 +26,7 @@ export default defineConfig({
   // The development origin that development builds of the window allow.
   server: { host: 'localhost', port: 1420, strictPort: true },
   test: {
-    include: ['src/**/*.test.ts', 'src/**/*.test.tsx'],
+    include: ['src/**/*.test.ts', 'src/**/*.test.tsx', 'eslint/**/*.test.ts'],
     environment: 'node',
   },
 });
