@@ -1,10 +1,13 @@
 /// <reference types="vitest/config" />
+import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vite';
 
 // JSX goes through esbuild's automatic runtime; no React plugin is needed for a build.
 export default defineConfig({
   esbuild: { jsx: 'automatic' },
   base: '/',
+  // "@/" is src/, so imports between folders read the same from anywhere (tsconfig.json has the same).
+  resolve: { alias: { '@': fileURLToPath(new URL('./src', import.meta.url)) } },
   build: {
     outDir: 'dist',
     emptyOutDir: true,
@@ -23,7 +26,7 @@ export default defineConfig({
   // The development origin that development builds of the window allow.
   server: { host: 'localhost', port: 1420, strictPort: true },
   test: {
-    include: ['src/**/*.test.ts', 'src/**/*.test.tsx'],
+    include: ['src/**/*.test.ts', 'src/**/*.test.tsx', 'eslint/**/*.test.ts'],
     environment: 'node',
   },
 });

@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import { languageInfo } from '../i18n/languages';
+import { languageInfo } from '@/i18n/languages';
 
 /** A language's flag, 20 pixels wide; hidden when the image cannot be shown. */
 export function Flag({ code }: { code: string }) {

@@ -1,8 +1,8 @@
 import * as Dialog from '@radix-ui/react-dialog';
 import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { changeLanguage, currentLanguage } from '../i18n/i18n';
-import { LANGUAGES } from '../i18n/languages';
+import { changeLanguage, currentLanguage } from '@/i18n/i18n';
+import { LANGUAGES } from '@/i18n/languages';
 import { Flag } from './Flag';
 import { focusDialogItself } from './dialogFocus';
 

@@ -2,8 +2,8 @@
 // placeholders. The current language changes only through changeLanguage (or at start-up).
 import i18next, { type TOptions } from 'i18next';
 import { initReactI18next } from 'react-i18next';
-import { STORAGE_KEYS } from '../config';
-import { whenNativeReady } from '../native/native';
+import { STORAGE_KEYS } from '@/lib/config';
+import { whenNativeReady } from '@/native/native';
 import { isLanguageCode, languageInfo, type LanguageCode } from './languages';
 import bg from './locales/bg.json';
 import de from './locales/de.json';

@@ -1,7 +1,5 @@
 // The page-wide facade: built once at start-up (a second build is a no-op) and then shared
 // by every page. Code that runs before it is ready awaits `whenNativeReady()`.
-import { installConsoleForwarding } from '../services/consoleForwarding';
-import { installFetchRouting } from '../services/fetchRouting';
 import { FORWARDED_EVENTS, type CommandName } from './commands';
 import { NativeFacade, type Invoke } from './facade';
 import { invoke as transportInvoke, listen, startTransport } from './transport';
@@ -14,16 +12,24 @@ const readyPromise = new Promise<NativeFacade>((resolve) => {
   markReady = resolve;
 });
 
+/** What the page's start-up hangs on the build; this layer knows nothing of the page's services. */
+export interface NativeBuildHooks {
+  /** Once the transport runs, before the facade's first question to the core. */
+  beforeFirstCall?: (native: NativeFacade) => void;
+  /** Once the facade is ready, in the same turn that releases `whenNativeReady()`, before its waiters run. */
+  onReady?: (native: NativeFacade) => void;
+}
+
 const invoke: Invoke = (name, args) => transportInvoke(name as CommandName, args as Record<string, unknown>);
 
 function userAgentHint(): string {
   return typeof navigator === 'undefined' ? '' : `${navigator.userAgent} ${navigator.platform}`;
 }
 
-async function build(): Promise<NativeFacade> {
+async function build(hooks: NativeBuildHooks): Promise<NativeFacade> {
   startTransport();
-  installFetchRouting(window, (args) => facadeInstance().call('http_request', args));
   const native = facadeInstance();
+  hooks.beforeFirstCall?.(native);
   try {
     native.setUserDataPath(await native.call('get_user_data_path', {}));
   } catch (error) {
@@ -41,7 +47,7 @@ async function build(): Promise<NativeFacade> {
   }
   ready = true;
   markReady(native);
-  installConsoleForwarding(console, native.sendDevLog);
+  hooks.onReady?.(native);
   return native;
 }
 
@@ -50,8 +56,9 @@ function facadeInstance(): NativeFacade {
   return facade;
 }
 
-export function buildNativeFacade(): Promise<NativeFacade> {
-  building ??= build();
+/** Builds the facade once; the hooks of a later call are not run. */
+export function buildNativeFacade(hooks: NativeBuildHooks = {}): Promise<NativeFacade> {
+  building ??= build(hooks);
   return building;
 }
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { HttpAnswer, HttpRequestArgs } from '../native/commands';
+import type { HttpAnswer, HttpRequestArgs } from '@/native/commands';
 import { installFetchRouting } from './fetchRouting';
 import { isRoutedUrl, routedDomains, setWebServiceAddress } from './remoteDomains';
 

@@ -1,9 +1,9 @@
 import { useEffect } from 'react';
 import { HashRouter } from 'react-router';
 import { useStore } from 'zustand';
-import { DownloadsDialog } from '../components/DownloadsDialog';
-import { LanguageDialog } from '../components/LanguageDialog';
-import { ToastHost } from '../components/toasts/ToastHost';
+import { DownloadsDialog } from '@/features/downloads/DownloadsDialog';
+import { LanguageDialog } from '@/components/LanguageDialog';
+import { ToastHost } from '@/components/toasts/ToastHost';
 import { AppRoutes } from './AppRoutes';
 import { removeLoadingScreen } from './loadingScreen';
 import { initializeUser, session } from './session';

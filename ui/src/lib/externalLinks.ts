@@ -1,7 +1,7 @@
 // Outside addresses never open inside the window: links and new-window requests to them go
 // to the system browser instead. Also keeps the browser's own context menu and developer
 // tools out of the application.
-import { whenNativeReady } from '../native/native';
+import { whenNativeReady } from '@/native/native';
 
 /** How long after a pointer press or click a new-window request counts as the user's. */
 export const GESTURE_WINDOW_MS = 1000;

@@ -1,7 +1,7 @@
 // The page-wide downloads list: active downloads with their progress and a finished history
 // that survives restarts. A zustand store, so install code outside React can feed it.
 import { createStore, type StoreApi } from 'zustand/vanilla';
-import { STORAGE_KEYS } from '../config';
+import { STORAGE_KEYS } from '@/lib/config';
 
 export const DEFAULT_DOWNLOAD_IMAGE = 'public/default-image.jpg';
 export const FINISHED_LIMIT = 20;

@@ -1,6 +1,6 @@
 import axios, { AxiosError } from 'axios';
 import { describe, expect, it } from 'vitest';
-import type { HttpAnswer, HttpRequestArgs } from '../native/commands';
+import type { HttpAnswer, HttpRequestArgs } from '@/native/commands';
 import { contentTypeDefaults, createHttpRequestAdapter, decodeAnswer, flattenHeaders } from './httpRouting';
 
 function clientAnswering(answer: Partial<HttpAnswer> | ((args: HttpRequestArgs) => Promise<HttpAnswer>)) {

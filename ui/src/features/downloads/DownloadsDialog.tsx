@@ -3,6 +3,11 @@ import * as Tabs from '@radix-ui/react-tabs';
 import { useEffect, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useStore } from 'zustand';
+import { assetUrl } from '@/components/assets';
+import { focusDialogItself } from '@/components/dialogFocus';
+import { Tip } from '@/components/Tip';
+import { currentLocale } from '@/i18n/i18n';
+import { downloadImageUrl } from './downloadImage';
 import {
   DEFAULT_DOWNLOAD_IMAGE,
   activeCount,
@@ -11,12 +16,8 @@ import {
   removeFinishedDownload,
   type DownloadRecord,
   type FinishedDownload,
-} from '../downloads/downloadsList';
-import { progressLine } from '../downloads/format';
-import { currentLocale } from '../i18n/i18n';
-import { assetUrl, downloadImageUrl } from './assets';
-import { Tip } from './Tip';
-import { focusDialogItself } from './dialogFocus';
+} from './downloadsList';
+import { progressLine } from './format';
 
 export type DownloadsTab = 'ongoing' | 'finished';
 

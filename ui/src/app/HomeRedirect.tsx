@@ -1,10 +1,10 @@
 import { useEffect, useState } from 'react';
 import { Navigate } from 'react-router';
-import { Spinner } from '../components/Spinner';
-import type { StoredUser } from '../native/commands';
-import { whenNativeReady } from '../native/native';
-import { http } from '../services/httpClient';
-import { getBackendUrl } from '../services/webServiceBase';
+import { Spinner } from '@/components/Spinner';
+import type { StoredUser } from '@/native/commands';
+import { whenNativeReady } from '@/native/native';
+import { http } from '@/lib/httpClient';
+import { getBackendUrl } from '@/lib/webServiceBase';
 import { resolveHomeTarget, serverList, type ServerEntry } from './homeTarget';
 
 /** The user's servers from the web service (needs the stored token). */

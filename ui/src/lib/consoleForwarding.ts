@@ -1,6 +1,6 @@
 // Console lines also go to the core's developer log (written only in developer mode), minus
 // the noise that embedded advertising produces.
-import { DEV_LOG_NOISE_MARKERS } from '../config';
+import { DEV_LOG_NOISE_MARKERS } from './config';
 
 const LEVELS = ['log', 'info', 'debug', 'warn', 'error'] as const;
 type Level = (typeof LEVELS)[number];

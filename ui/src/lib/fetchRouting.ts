@@ -1,9 +1,9 @@
 // The page's plain fetch, wrapped: requests to the remote services' domains go through the
 // core's http_request, so the page never opens a connection to them itself. Everything
 // else (the page's own origin, other hosts, plain http) goes out unchanged.
-import { base64ToBytes, bytesToBase64 } from '../native/base64';
-import type { HttpAnswer, HttpRequestArgs } from '../native/commands';
-import { DEFAULT_HTTP_TIMEOUT_MS } from '../config';
+import { base64ToBytes, bytesToBase64 } from '@/native/base64';
+import type { HttpAnswer, HttpRequestArgs } from '@/native/commands';
+import { DEFAULT_HTTP_TIMEOUT_MS } from './config';
 import { isRoutedUrl } from './remoteDomains';
 
 export type SendHttp = (args: HttpRequestArgs) => Promise<HttpAnswer>;

@@ -1,7 +1,7 @@
 // The page's HTTP client. Every request goes out through the core (see httpRouting.ts);
 // the frame adds its connection-monitor hook to this same instance.
 import axios from 'axios';
-import { whenNativeReady } from '../native/native';
+import { whenNativeReady } from '@/native/native';
 import { contentTypeDefaults, createHttpRequestAdapter } from './httpRouting';
 
 export const http = axios.create({

@@ -1,6 +1,6 @@
 // Where "/" leads for a known user: the start page chosen in the settings
 // ("defaultStartupPage"), else the servers page.
-import { STORAGE_KEYS } from '../config';
+import { STORAGE_KEYS } from '@/lib/config';
 
 export const SERVERS_ROUTE = '/servers';
 export const SERVERS_SETTING = { value: 'servers', label: 'Servers Page' } as const;

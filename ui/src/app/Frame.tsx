@@ -1,8 +1,8 @@
 import * as Tooltip from '@radix-ui/react-tooltip';
 import { I18nextProvider } from 'react-i18next';
 import { useStore } from 'zustand';
-import { TitleBar } from '../components/TitleBar';
-import { i18n } from '../i18n/i18n';
+import { TitleBar } from './TitleBar';
+import { i18n } from '@/i18n/i18n';
 import { frameStore } from './frameStore';
 import { MainApp } from './MainApp';
 

@@ -1,7 +1,7 @@
 // The current user of the frame: none (the login page is shown), the guest user or a
 // registered user. Nothing is routed until initialisation has finished.
 import { createStore } from 'zustand/vanilla';
-import type { StoredUser } from '../native/commands';
+import type { StoredUser } from '@/native/commands';
 
 export interface SessionState {
   user: StoredUser | null;

@@ -1,8 +1,8 @@
 // The web service's base address: asked from the core once and kept for the page's
 // lifetime. Concurrent first requests share one question; a failure is retried next time.
-import { DEFAULT_BACKEND_URL } from '../config';
-import type { NativeFacade } from '../native/facade';
-import { isNativeReady, whenNativeReady } from '../native/native';
+import { DEFAULT_BACKEND_URL } from './config';
+import type { NativeFacade } from '@/native/facade';
+import { isNativeReady, whenNativeReady } from '@/native/native';
 import { setWebServiceAddress } from './remoteDomains';
 
 let known: string | undefined;

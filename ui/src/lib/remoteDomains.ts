@@ -1,6 +1,6 @@
 // Which hosts count as the remote services' domains. The web service's domain follows the
 // address the core reports, so a development or test configuration is routed the same way.
-import { REMOTE_DOMAINS } from '../config';
+import { REMOTE_DOMAINS } from './config';
 
 let webServiceHost: string = REMOTE_DOMAINS.webService;
 

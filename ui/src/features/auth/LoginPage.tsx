@@ -1,6 +1,6 @@
 import { useTranslation } from 'react-i18next';
-import { Flag } from '../components/Flag';
-import { openLanguageDialog } from '../components/LanguageDialog';
+import { Flag } from '@/components/Flag';
+import { openLanguageDialog } from '@/components/LanguageDialog';
 
 // The sign-in page. The account form comes with the web-service client; until then the
 // page greets and offers the language choice.

@@ -1,15 +1,25 @@
 // The page's start-up sequence. Each step's failure is logged and the next step still runs.
 import { createElement } from 'react';
 import { createRoot } from 'react-dom/client';
-import { STORAGE_KEYS, WINDOW_BACKGROUND } from '../config';
-import { applyLanguage, startupLanguage, t } from '../i18n/i18n';
-import type { NativeFacade } from '../native/facade';
-import { buildNativeFacade } from '../native/native';
-import { installExternalLinkGuard } from '../services/externalLinks';
-import { getBackendUrl } from '../services/webServiceBase';
+import { applyLanguage, startupLanguage, t } from '@/i18n/i18n';
+import { STORAGE_KEYS, WINDOW_BACKGROUND } from '@/lib/config';
+import { installConsoleForwarding } from '@/lib/consoleForwarding';
+import { installExternalLinkGuard } from '@/lib/externalLinks';
+import { installFetchRouting } from '@/lib/fetchRouting';
+import { getBackendUrl } from '@/lib/webServiceBase';
+import type { NativeFacade } from '@/native/facade';
+import { buildNativeFacade, type NativeBuildHooks } from '@/native/native';
 import { Frame } from './Frame';
 import { frameStore } from './frameStore';
 import { setLoadingText } from './loadingScreen';
+
+// The facade knows nothing of the page's services, so start-up hangs them on its build: routed
+// fetches go through the core from the moment the transport runs, and the console reaches the
+// developer log once the facade is ready to carry it.
+const nativeHooks: NativeBuildHooks = {
+  beforeFirstCall: (native) => installFetchRouting(window, (args) => native.call('http_request', args)),
+  onReady: (native) => installConsoleForwarding(console, native.sendDevLog),
+};
 
 function storedItem(key: string): string | null {
   try {
@@ -98,7 +108,7 @@ async function step(name: string, run: () => unknown): Promise<void> {
 
 export async function startRenderer(): Promise<void> {
   try {
-    const native = await buildNativeFacade();
+    const native = await buildNativeFacade(nativeHooks);
     // Before the first render, so no link can escape into the window.
     installExternalLinkGuard(window);
     await step('platform', () => markPlatform(native));

@@ -6,7 +6,7 @@ const native = {
   getConfig: vi.fn(),
   openExternalUrl: vi.fn(),
 };
-vi.mock('../native/native', () => ({
+vi.mock('@/native/native', () => ({
   isNativeReady: () => native.ready,
   whenNativeReady: () => Promise.resolve(native),
 }));

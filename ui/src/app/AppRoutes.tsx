@@ -1,14 +1,14 @@
 import { lazy, Suspense, type ReactElement } from 'react';
 import { Navigate, Route, Routes } from 'react-router';
 import { useStore } from 'zustand';
-import { Spinner } from '../components/Spinner';
+import { Spinner } from '@/components/Spinner';
 import { HomeRedirect } from './HomeRedirect';
 import { session } from './session';
 
 // Pages load on demand the first time they are shown.
-const LoginPage = lazy(() => import('../pages/LoginPage').then((m) => ({ default: m.LoginPage })));
-const NotFoundPage = lazy(() => import('../pages/NotFoundPage').then((m) => ({ default: m.NotFoundPage })));
-const PendingPage = lazy(() => import('../pages/PendingPage').then((m) => ({ default: m.PendingPage })));
+const LoginPage = lazy(() => import('@/features/auth/LoginPage').then((m) => ({ default: m.LoginPage })));
+const NotFoundPage = lazy(() => import('./NotFoundPage').then((m) => ({ default: m.NotFoundPage })));
+const PendingPage = lazy(() => import('./PendingPage').then((m) => ({ default: m.PendingPage })));
 
 export function AppRoutes() {
   const user = useStore(session, (state) => state.user);

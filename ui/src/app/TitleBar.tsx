@@ -1,9 +1,9 @@
 import { useEffect, useState, type MouseEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useStore } from 'zustand';
-import { frameStore } from '../frame/frameStore';
-import { windowControls, type ResizeEdge } from '../native/transport';
-import { Tip } from './Tip';
+import { frameStore } from './frameStore';
+import { windowControls, type ResizeEdge } from '@/native/transport';
+import { Tip } from '@/components/Tip';
 
 const edges: { edge: ResizeEdge; className: string }[] = [
   { edge: 'North', className: 'n' },

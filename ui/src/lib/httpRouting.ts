@@ -11,9 +11,9 @@ import {
   type ResponseType,
 } from 'axios';
 import axios from 'axios';
-import { asBytes, base64ToBytes, bytesToBase64, toArrayBuffer } from '../native/base64';
-import type { HttpAnswer, HttpRequestArgs } from '../native/commands';
-import { DEFAULT_HTTP_TIMEOUT_MS } from '../config';
+import { asBytes, base64ToBytes, bytesToBase64, toArrayBuffer } from '@/native/base64';
+import type { HttpAnswer, HttpRequestArgs } from '@/native/commands';
+import { DEFAULT_HTTP_TIMEOUT_MS } from './config';
 
 export type SendHttp = (args: HttpRequestArgs) => Promise<HttpAnswer>;
 
