@@ -36,4 +36,10 @@ int run_invoke(const std::vector<std::string>& args) {
   return reply.ok() ? 0 : 1;
 }
 
+int run_list_commands() {
+  AppContext app(BuildConfig::load());
+  std::cout << build_command_table(app).describe().dump(2) << "\n";
+  return 0;
+}
+
 }  // namespace brimvale

@@ -22,6 +22,7 @@ inline constexpr const char* kUsage =
     "usage: brimvale                       open the window\n"
     "       brimvale --serve [--port N]    serve the interface to a web browser on 127.0.0.1\n"
     "       brimvale --invoke NAME [JSON]  run one command and print its answer\n"
+    "       brimvale --list-commands       print every command and its argument names\n"
     "       brimvale --setup               run as the installer\n";
 
 }  // namespace brimvale

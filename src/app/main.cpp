@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
     if (!args.empty() && args[0] == "--invoke") {
       return run_invoke({args.begin() + 1, args.end()});
     }
+    if (!args.empty() && args[0] == "--list-commands") return run_list_commands();
     const LaunchOptions options = parse_launch_options(args);
     if (options.help) {
       std::cout << kUsage;

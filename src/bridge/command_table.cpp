@@ -21,4 +21,14 @@ std::vector<std::string> CommandTable::names() const {
   return out;
 }
 
+nlohmann::ordered_json CommandTable::describe() const {
+  nlohmann::ordered_json out = nlohmann::ordered_json::array();
+  for (const auto& [name, spec] : commands_) {
+    nlohmann::ordered_json args = nlohmann::ordered_json::array();
+    for (const auto& a : spec.args) args.push_back({{"key", a.key}, {"optional", a.optional}});
+    out.push_back({{"name", name}, {"mode", spec.mode == Mode::Sync ? "sync" : "async"}, {"args", std::move(args)}});
+  }
+  return out;
+}
+
 }  // namespace brimvale

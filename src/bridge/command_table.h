@@ -29,6 +29,9 @@ public:
   // Exact, case-sensitive lookup of the whole name.
   const CommandSpec* find(const std::string& name) const;
   std::vector<std::string> names() const;
+  // Every command with its mode and argument readers, for tools that check the page's
+  // declarations against the core: [{"name", "mode", "args": [{"key", "optional"}]}].
+  nlohmann::ordered_json describe() const;
 
 private:
   std::map<std::string, CommandSpec> commands_;

@@ -19,19 +19,28 @@ ordered_json retrieved(const Retrieved& r, const char* key) {
   return out;
 }
 
-// Registers the store / retrieve / clear trio of one stored JSON object.
-void add_json_object_commands(CommandTable& table, CredentialStore& credentials, const std::string& noun, const char* arg_key,
-                              const char* file, const char* missing_text) {
-  table.add({"store_" + noun, Mode::Sync, {arg(arg_key, ArgType::Json)}, [&credentials, arg_key, file](const Args& a) {
-               credentials.store_json(file, a.value(arg_key));
+// The store / retrieve / clear commands of one stored JSON object; the names are written out
+// so that each command can be found by its full name.
+struct StoredObjectCommands {
+  const char* store;
+  const char* retrieve;
+  const char* clear;
+  const char* arg_key;
+  const char* file;
+  const char* missing_text;
+};
+
+void add_stored_object_commands(CommandTable& table, CredentialStore& credentials, const StoredObjectCommands& c) {
+  table.add({c.store, Mode::Sync, {arg(c.arg_key, ArgType::Json)}, [&credentials, c](const Args& a) {
+               credentials.store_json(c.file, a.value(c.arg_key));
                return success();
              }});
-  table.add({"retrieve_" + noun, Mode::Sync, {}, [&credentials, arg_key, file, missing_text](const Args&) {
-               auto value = credentials.retrieve_json(file);
-               return retrieved(value ? Retrieved{*value, {}} : Retrieved{{}, missing_text}, arg_key);
+  table.add({c.retrieve, Mode::Sync, {}, [&credentials, c](const Args&) {
+               auto value = credentials.retrieve_json(c.file);
+               return retrieved(value ? Retrieved{*value, {}} : Retrieved{{}, c.missing_text}, c.arg_key);
              }});
-  table.add({"clear_" + noun, Mode::Sync, {}, [&credentials, file](const Args&) {
-               credentials.clear_file(file);
+  table.add({c.clear, Mode::Sync, {}, [&credentials, c](const Args&) {
+               credentials.clear_file(c.file);
                return success();
              }});
 }
@@ -52,8 +61,11 @@ void register_credentials_commands(CommandTable& table, CredentialStore& credent
                return success();
              }});
 
-  add_json_object_commands(table, credentials, "user", "user", kUserFile, "Not found");
-  add_json_object_commands(table, credentials, "guest_session", "guestData", kGuestSessionFile, "No guest session found");
+  add_stored_object_commands(table, credentials,
+                             {"store_user", "retrieve_user", "clear_user", "user", kUserFile, "Not found"});
+  add_stored_object_commands(table, credentials,
+                             {"store_guest_session", "retrieve_guest_session", "clear_guest_session", "guestData",
+                              kGuestSessionFile, "No guest session found"});
 
   table.add({"check_guest_mode", Mode::Sync, {}, [&credentials](const Args&) {
                return ordered_json{{"success", true}, {"isGuest", credentials.guest_mode()}};
