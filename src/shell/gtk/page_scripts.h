@@ -8,4 +8,8 @@ extern "C" {
 extern const char brimvale_page_script_relay[];
 // marker.js: page world, tells the page's transport it runs inside the window.
 extern const char brimvale_page_script_marker[];
+// self_test_probe.js: what the page shows, as JSON.
+extern const char brimvale_page_script_self_test_probe[];
+// self_test_frames.js: function body that resolves after two animation frames.
+extern const char brimvale_page_script_self_test_frames[];
 }
