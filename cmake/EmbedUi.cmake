@@ -1,4 +1,5 @@
-# The interface build (ui/dist) embedded into the executable.
+# The interface build (ui/dist) embedded into the executable, together with the scripts
+# the window runs in its page (src/shell/gtk/scripts).
 option(BRIMVALE_BUILD_UI "Build the interface with npm as part of the build (OFF: embed the existing ui/dist)" ON)
 
 function(brimvale_embed_ui out_cpp)
@@ -25,9 +26,12 @@ function(brimvale_embed_ui out_cpp)
       DEPENDS ${dist_files}
       VERBATIM)
   endif()
+  set(scripts_dir ${CMAKE_SOURCE_DIR}/src/shell/gtk/scripts)
+  file(GLOB page_scripts CONFIGURE_DEPENDS ${scripts_dir}/*.js)
   add_custom_command(OUTPUT ${out_cpp}
-    COMMAND ${CMAKE_COMMAND} -DDIST=${ui_dir}/dist -DOUT=${out_cpp} -P ${CMAKE_SOURCE_DIR}/cmake/GenerateUiAssets.cmake
-    DEPENDS ${stamp} ${CMAKE_SOURCE_DIR}/cmake/GenerateUiAssets.cmake
+    COMMAND ${CMAKE_COMMAND} -DDIST=${ui_dir}/dist -DSCRIPTS=${scripts_dir} -DOUT=${out_cpp}
+            -P ${CMAKE_SOURCE_DIR}/cmake/GenerateUiAssets.cmake
+    DEPENDS ${stamp} ${page_scripts} ${CMAKE_SOURCE_DIR}/cmake/GenerateUiAssets.cmake
     COMMENT "Embedding the interface files"
     VERBATIM)
 endfunction()

@@ -1,5 +1,6 @@
 #include "shell/gtk/gtk_bridge.h"
 
+#include "shell/gtk/page_scripts.h"
 #include "shell/gtk/ui_thread.h"
 #include "shell/nav_guard.h"
 #include "shell/page_messages.h"
@@ -14,17 +15,6 @@ namespace {
 constexpr const char* kHandlerName = "brimvale";
 constexpr const char* kBridgeWorld = "brimvale-bridge";
 constexpr std::size_t kMaxHeldEvents = 1000;
-
-// Isolated world: relays the page's posts to the handler, which the page itself cannot see.
-constexpr const char* kRelayScript = R"JS((() => {
-  const handler = window.webkit.messageHandlers.brimvale;
-  document.addEventListener('brimvale:post', (event) => {
-    if (typeof event.detail === 'string') handler.postMessage(event.detail);
-  });
-})();)JS";
-
-// Main world: tells the page's transport that it runs inside the window.
-constexpr const char* kMarkerScript = "window.__brimvaleHost = 'gtk';";
 
 class BridgeEventSink : public EventSink {
 public:
@@ -55,11 +45,14 @@ void GtkBridge::install(WebKitUserContentManager* content, WebKitWebView* view) 
   webkit_user_content_manager_register_script_message_handler_in_world(content, kHandlerName, kBridgeWorld);
   message_signal_ = SignalConnection(content, (std::string("script-message-received::") + kHandlerName).c_str(),
                                      G_CALLBACK(on_script_message), this);
-  WebKitUserScript* relay = webkit_user_script_new_for_world(kRelayScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                                                             kBridgeWorld, allow.data(), nullptr);
-  WebKitUserScript* marker = webkit_user_script_new(kMarkerScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow.data(), nullptr);
+  // Isolated world: relays the page's posts to the handler, which the page itself cannot see.
+  WebKitUserScript* relay =
+      webkit_user_script_new_for_world(brimvale_page_script_relay, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, allow.data(), nullptr);
+  // Main world: tells the page's transport that it runs inside the window.
+  WebKitUserScript* marker =
+      webkit_user_script_new(brimvale_page_script_marker, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow.data(), nullptr);
   webkit_user_content_manager_add_script(content, relay);
   webkit_user_content_manager_add_script(content, marker);
   webkit_user_script_unref(relay);
