@@ -193,7 +193,7 @@ TEST_F(GameRoots, AllowedRootsAreGamesAndUserData) {
   const std::string outside = "Path is outside the WoW installation and application data directories.";
   auto allowed = [&](const std::string& raw) -> std::string {
     try {
-      return paths::validate_allowed_path(raw, app->user_data);
+      return paths::AllowedPath::check(raw, app->user_data).text();
     } catch (const CommandError& e) {
       return "error: " + e.message();
     }
