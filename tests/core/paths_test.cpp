@@ -207,6 +207,25 @@ TEST_F(GameRoots, AllowedRootsAreGamesAndUserData) {
   EXPECT_EQ(allowed("relative/x"), "error: Path must be an absolute path.");
 }
 
+TEST_F(GameRoots, AllowedPathKeepsItsNormalTextAndPath) {
+  const std::string g = make_game(tmp.path()).string();
+  const struct {
+    std::string raw;
+    std::string text;
+  } cases[] = {
+      {" \"" + g + "//Interface/AddOns/New\" ", g + "/Interface/AddOns/New"},
+      {g + "/Interface/AddOns/", g + "/Interface/AddOns/"},
+      {g + "/Interface/AddOns/Caf\xC3\xA9", g + "/Interface/AddOns/Caf\xC3\xA9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.raw);
+    const auto allowed = paths::AllowedPath::check(c.raw, app->user_data);
+    EXPECT_EQ(allowed.text(), c.text);
+    EXPECT_EQ(allowed.path(), paths::from_text(c.text));
+    EXPECT_EQ(&static_cast<const fs::path&>(allowed), &allowed.path());
+  }
+}
+
 TEST_F(GameRoots, AddOnsAndUndoRoot) {
   const fs::path game = make_game(tmp.path());
   auto message = [](auto&& f) -> std::string {
