@@ -108,7 +108,8 @@ AddonFolderRecord describe_folder(const fs::path& addons_dir, const std::string&
 
 }  // namespace
 
-AddonFolderScan scan_addon_folders(const fs::path& addons_dir) {
+AddonFolderScan scan_addon_folders(const paths::AllowedPath& checked_dir) {
+  const fs::path& addons_dir = checked_dir;
   std::error_code ec;
   fs::directory_iterator it(addons_dir, ec);
   if (ec) throw os_error(ec);

@@ -1,8 +1,11 @@
 #pragma once
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace brimvale::paths {
+class AllowedPath;
+}
 
 namespace brimvale {
 
@@ -25,6 +28,6 @@ struct AddonFolderScan {
 
 // One pass over an AddOns folder that already passed the path checks. Only listing the
 // folder itself can fail (OS conversion); problems inside one addon folder show in its record.
-AddonFolderScan scan_addon_folders(const std::filesystem::path& addons_dir);
+AddonFolderScan scan_addon_folders(const paths::AllowedPath& addons_dir);
 
 }  // namespace brimvale

@@ -27,9 +27,8 @@ struct UndoPlace {
 };
 
 UndoPlace check_addons_dir(std::string_view raw, const UserData& user_data) {
-  const std::string p = paths::validate_allowed_path(raw, user_data);
   UndoPlace place;
-  place.addons = paths::validate_addons_dir(paths::from_text(p));
+  place.addons = paths::validate_addons_dir(paths::AllowedPath::check(raw, user_data));
   place.undo_root = paths::undo_root_for(place.addons);
   return place;
 }

@@ -10,7 +10,7 @@
 
 namespace brimvale {
 
-void update_toc_version(const std::filesystem::path& addon_dir, const std::string& version) {
+void update_toc_version(const paths::AllowedPath& addon_dir, const std::string& version) {
   const auto dir = paths::without_trailing_separators(addon_dir);
   const auto raw_name = dir.filename().string();
   if (raw_name.empty() || !util::is_valid_utf8(raw_name)) throw CommandError::invalid_path("Invalid addon folder.");

@@ -12,6 +12,8 @@
 #include "util/base64.h"
 #include "errors/os_error.h"
 
+#include <optional>
+
 
 namespace brimvale {
 
@@ -30,7 +32,7 @@ void add_aliases(CommandTable& table, std::initializer_list<const char*> names, 
 
 void register_files_commands(CommandTable& table, const UserData& user_data) {
   auto allowed = [&user_data](const Args& a, const char* key) {
-    return paths::from_text(paths::validate_allowed_path(a.str(key), user_data));
+    return paths::AllowedPath::check(a.str(key), user_data);
   };
   const ArgSpec directory_arg = arg("directoryPath", ArgType::String);
   const ArgSpec file_arg = arg("filePath", ArgType::String);
@@ -50,15 +52,15 @@ void register_files_commands(CommandTable& table, const UserData& user_data) {
              }});
 
   add_aliases(table, {"wow_file_exists", "fs_exists"}, {file_arg}, [&user_data](const Args& a) {
-    fs::path path;
+    std::optional<paths::AllowedPath> path;
     try {
-      path = paths::from_text(paths::validate_allowed_path(a.str("filePath"), user_data));
+      path = paths::AllowedPath::check(a.str("filePath"), user_data);
     } catch (const CommandError& e) {
       if (e.code() == "INVALID_PATH") return ordered_json(false);
       throw;  // the user data folder could not be resolved
     }
     std::error_code ec;
-    return ordered_json(fs::exists(path, ec));
+    return ordered_json(fs::exists(path->path(), ec));
   });
 
   add_aliases(table, {"read_wow_text_file", "fs_read_text"}, {file_arg}, [allowed](const Args& a) {
@@ -135,11 +137,11 @@ void register_files_commands(CommandTable& table, const UserData& user_data) {
 
   table.add({"extract_zip", Mode::Sync, {arg("zipPath", ArgType::String), arg("extractPath", ArgType::String)},
              [allowed](const Args& a) -> ordered_json {
-               const fs::path zip = allowed(a, "zipPath");
+               const auto zip = allowed(a, "zipPath");
                const fs::path dest = allowed(a, "extractPath");
                std::error_code ec;
                if (!fs::is_regular_file(zip, ec))
-                 throw CommandError("ENOENT", "ZIP archive not found: " + paths::path_text(zip));
+                 throw CommandError("ENOENT", "ZIP archive not found: " + zip.text());
                extract_zip_archive(zip, dest, {}, [&dest](int attempt) {
                  clear_attributes(dest, true);
                  retry_pause(std::chrono::milliseconds(200 * (attempt + 1)));

@@ -43,8 +43,7 @@ void register_toc_commands(CommandTable& table, const UserData& user_data) {
   // The three readers share one shape: check the path, read the TOC, pick a header.
   auto reader = [&user_data](auto pick) {
     return [&user_data, pick](const Args& a) -> ordered_json {
-      const auto path = paths::from_text(paths::validate_allowed_path(a.str("tocFilePath"), user_data));
-      return pick(game_files::read_utf8_file(path));
+      return pick(game_files::read_utf8_file(paths::AllowedPath::check(a.str("tocFilePath"), user_data)));
     };
   };
   table.add({"read_toc_title", Mode::Sync, {arg("tocFilePath", ArgType::String)},
@@ -56,14 +55,14 @@ void register_toc_commands(CommandTable& table, const UserData& user_data) {
 
   table.add({"update_toc_version", Mode::Sync, {arg("addonPath", ArgType::String), arg("version", ArgType::String)},
              [&user_data](const Args& a) -> ordered_json {
-               const auto addon = paths::from_text(paths::validate_allowed_path(a.str("addonPath"), user_data));
-               update_toc_version(addon, a.str("version"));
+               update_toc_version(paths::AllowedPath::check(a.str("addonPath"), user_data), a.str("version"));
                return nullptr;
              }});
 
   table.add({"scan_addon_folder_metadata", Mode::Sync, {arg("addonsDir", ArgType::String)}, [&user_data](const Args& a) {
-               const auto dir = paths::from_text(paths::validate_allowed_path(a.str("addonsDir"), user_data));
-               return scan_to_json(scan_addon_folders(paths::validate_addons_dir(dir)));
+               const auto dir = paths::AllowedPath::check(a.str("addonsDir"), user_data);
+               paths::validate_addons_dir(dir);
+               return scan_to_json(scan_addon_folders(dir));
              }});
 }
 

@@ -168,10 +168,10 @@ fs::path without_trailing_separators(const fs::path& path) {
   return p;
 }
 
-std::string validate_allowed_path(std::string_view raw, const UserData& user_data) {
-  std::string p = validate_input_path(raw);
+AllowedPath AllowedPath::check(std::string_view raw, const UserData& user_data) {
+  AllowedPath p(validate_input_path(raw));
   const fs::path allowed = user_data.dir();
-  if (find_game_root(from_text(p)) || is_within(p, path_text(allowed))) return p;
+  if (find_game_root(p.path_) || is_within(p.text_, path_text(allowed))) return p;
   throw CommandError::invalid_path("Path is outside the WoW installation and application data directories.");
 }
 

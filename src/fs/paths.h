@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // Path policy for everything the page asks the core to touch: text checks on raw path
 // arguments, the allowed roots (game installations and the user data folder), how a game
@@ -76,10 +77,26 @@ std::filesystem::path from_text(std::string_view utf8);
 
 // ---- File-system functions (host style) -----------------------------------------------
 
-// validate_input_path, then the path must lie inside a game installation or inside the
-// user data folder (resolved, and created when missing). Paths with a `..` component are
-// refused: their ancestors on disk are not the ancestors in the text.
-std::string validate_allowed_path(std::string_view raw, const UserData& user_data);
+// A path that passed the allowed-roots check. Only check() makes one, so code that takes an
+// AllowedPath cannot be handed a path the page sent unchecked.
+class AllowedPath {
+public:
+  // validate_input_path, then the path must lie inside a game installation or inside the
+  // user data folder (resolved, and created when missing). Paths with a `..` component are
+  // refused: their ancestors on disk are not the ancestors in the text.
+  static AllowedPath check(std::string_view raw, const UserData& user_data);
+
+  const std::filesystem::path& path() const { return path_; }
+  operator const std::filesystem::path&() const { return path_; }
+  // The normal form of validate_input_path, as messages quote it.
+  const std::string& text() const { return text_; }
+
+private:
+  explicit AllowedPath(std::string text) : text_(std::move(text)), path_(from_text(text_)) {}
+
+  std::string text_;
+  std::filesystem::path path_;
+};
 
 // First entry of `dir` whose name equals `name` ignoring ASCII case and is a directory
 // (resp. regular file); the exact spelling wins when it exists. Falls back to `dir / name`.

@@ -91,25 +91,25 @@ void take_ownership_and_grant(const fs::path& path, bool grant_to_user) {
 }
 
 std::vector<std::string> detect_locked_files_command(std::string_view folder_path, const UserData& user_data) {
-  return detect_locked_files(paths::from_text(paths::validate_allowed_path(folder_path, user_data)));
+  return detect_locked_files(paths::AllowedPath::check(folder_path, user_data));
 }
 
 WriteTestResult check_addons_folder_writable(std::string_view game_dir, const UserData& user_data) {
-  const fs::path game = paths::from_text(paths::validate_allowed_path(game_dir, user_data));
+  const auto game = paths::AllowedPath::check(game_dir, user_data);
   paths::require_game_root(game);
   return addons_write_test(game);
 }
 
 void fix_file_permissions(std::string_view file_path, const UserData& user_data) {
-  platform::clear_attributes(paths::from_text(paths::validate_allowed_path(file_path, user_data)), false);
+  platform::clear_attributes(paths::AllowedPath::check(file_path, user_data), false);
 }
 
 void force_fix_permissions(std::string_view folder_path, const UserData& user_data) {
-  take_ownership_and_grant(paths::from_text(paths::validate_allowed_path(folder_path, user_data)), false);
+  take_ownership_and_grant(paths::AllowedPath::check(folder_path, user_data), false);
 }
 
 WriteTestResult fix_addons_folder_permissions(std::string_view game_dir, const UserData& user_data) {
-  const fs::path game = paths::from_text(paths::validate_allowed_path(game_dir, user_data));
+  const auto game = paths::AllowedPath::check(game_dir, user_data);
   paths::require_game_root(game);
   const fs::path addons = paths::addons_dir_for_game(game);
   std::error_code ec;

@@ -193,7 +193,7 @@ TEST_F(GameRoots, AllowedRootsAreGamesAndUserData) {
   const std::string outside = "Path is outside the WoW installation and application data directories.";
   auto allowed = [&](const std::string& raw) -> std::string {
     try {
-      return paths::validate_allowed_path(raw, app->user_data);
+      return paths::AllowedPath::check(raw, app->user_data).text();
     } catch (const CommandError& e) {
       return "error: " + e.message();
     }
@@ -205,6 +205,25 @@ TEST_F(GameRoots, AllowedRootsAreGamesAndUserData) {
   EXPECT_EQ(allowed(g + "/Interface/../../Outside/x"), "error: " + outside);
   EXPECT_EQ(allowed(user_data_dir().string() + "/../x"), "error: " + outside);
   EXPECT_EQ(allowed("relative/x"), "error: Path must be an absolute path.");
+}
+
+TEST_F(GameRoots, AllowedPathKeepsItsNormalTextAndPath) {
+  const std::string g = make_game(tmp.path()).string();
+  const struct {
+    std::string raw;
+    std::string text;
+  } cases[] = {
+      {" \"" + g + "//Interface/AddOns/New\" ", g + "/Interface/AddOns/New"},
+      {g + "/Interface/AddOns/", g + "/Interface/AddOns/"},
+      {g + "/Interface/AddOns/Caf\xC3\xA9", g + "/Interface/AddOns/Caf\xC3\xA9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.raw);
+    const auto allowed = paths::AllowedPath::check(c.raw, app->user_data);
+    EXPECT_EQ(allowed.text(), c.text);
+    EXPECT_EQ(allowed.path(), paths::from_text(c.text));
+    EXPECT_EQ(&static_cast<const fs::path&>(allowed), &allowed.path());
+  }
 }
 
 TEST_F(GameRoots, AddOnsAndUndoRoot) {
