@@ -1,6 +1,6 @@
 #pragma once
 #include "appdata/settings.h"
-#include "appdata/user_data.h"
+#include "fs/user_data.h"
 
 #include <nlohmann/json.hpp>
 

@@ -11,7 +11,7 @@
 #include "net/http_proxy.h"
 #include "game/game_monitor.h"
 #include "appdata/settings.h"
-#include "appdata/user_data.h"
+#include "fs/user_data.h"
 #include "net/zip_download.h"
 
 namespace brimvale {

@@ -1,5 +1,5 @@
 #pragma once
-#include "appdata/user_data.h"
+#include "fs/user_data.h"
 
 #include <functional>
 #include <optional>

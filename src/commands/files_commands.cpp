@@ -1,7 +1,7 @@
 #include "errors/command_error.h"
 #include "fs/file_io.h"
 #include "commands/command_areas.h"
-#include "appdata/user_data.h"
+#include "fs/user_data.h"
 #include "platform/file_attributes.h"
 #include "game/game_files.h"
 #include "fs/paths.h"

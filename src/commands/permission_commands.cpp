@@ -1,5 +1,5 @@
 #include "commands/command_areas.h"
-#include "appdata/user_data.h"
+#include "fs/user_data.h"
 #include "fs/permissions.h"
 
 namespace brimvale {

@@ -3,7 +3,7 @@
 #include "appdata/build_config.h"
 #include "appdata/dev_log.h"
 #include "appdata/settings.h"
-#include "appdata/user_data.h"
+#include "fs/user_data.h"
 
 #include <algorithm>
 

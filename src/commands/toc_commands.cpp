@@ -1,6 +1,6 @@
 #include "errors/command_error.h"
 #include "commands/command_areas.h"
-#include "appdata/user_data.h"
+#include "fs/user_data.h"
 #include "addons/addon_scan.h"
 #include "game/game_files.h"
 #include "fs/paths.h"

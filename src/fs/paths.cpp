@@ -1,7 +1,7 @@
 #include "fs/paths.h"
 
 #include "errors/command_error.h"
-#include "appdata/user_data.h"
+#include "fs/user_data.h"
 #include "util/strings.h"
 #include "util/utf8_lossy.h"
 

@@ -1,7 +1,7 @@
 #include "shell/gtk/desktop_app.h"
 
 #include "platform/folders.h"
-#include "appdata/user_data.h"
+#include "fs/user_data.h"
 #include "shell/content_policy.h"
 #include "shell/gtk/app_web_view.h"
 #include "shell/gtk/gtk_bridge.h"

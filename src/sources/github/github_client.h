@@ -4,7 +4,7 @@
 #include "sources/github/github_git.h"
 #include "sources/github/github_repo_cache.h"
 #include "net/http_client.h"
-#include "appdata/user_data.h"
+#include "fs/user_data.h"
 
 #include <chrono>
 #include <filesystem>

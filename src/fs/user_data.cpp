@@ -1,4 +1,4 @@
-#include "appdata/user_data.h"
+#include "fs/user_data.h"
 
 #include "errors/os_error.h"
 #include "platform/folders.h"
