@@ -39,7 +39,7 @@ ordered_json scan_to_json(const AddonFolderScan& scan) {
 
 }  // namespace
 
-void register_toc_commands(CommandTable& table, const UserData& user_data) {
+void register_toc_commands(CommandTable& table, const UserData& user_data, Clock& clock) {
   // The three readers share one shape: check the path, read the TOC, pick a header.
   auto reader = [&user_data](auto pick) {
     return [&user_data, pick](const Args& a) -> ordered_json {
@@ -55,9 +55,9 @@ void register_toc_commands(CommandTable& table, const UserData& user_data) {
              reader([](const std::string& text) { return ordered_json(toc::dependencies_from(text)); })});
 
   table.add({"update_toc_version", Mode::Sync, {arg("addonPath", ArgType::String), arg("version", ArgType::String)},
-             [&user_data](const Args& a) -> ordered_json {
+             [&user_data, &clock](const Args& a) -> ordered_json {
                const auto addon = paths::from_text(paths::validate_allowed_path(a.str("addonPath"), user_data));
-               update_toc_version(addon, a.str("version"));
+               update_toc_version(addon, a.str("version"), clock);
                return nullptr;
              }});
 

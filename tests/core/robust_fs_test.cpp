@@ -2,7 +2,6 @@
 #include "game_folders_process_helpers.h"
 #include "game_folders_test_support.h"
 #include "fs/paths.h"
-#include "util/retry_pause.h"
 #include "fs/robust_fs.h"
 
 #include <gtest/gtest.h>
@@ -10,26 +9,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <mutex>
 
 namespace brimvale::testing {
 namespace {
 
-using std::chrono::milliseconds;
-
 class RobustFs : public ::testing::Test {
 protected:
-  void SetUp() override {
-    set_retry_pause_function([this](milliseconds d) {
-      std::lock_guard lock(waits_mutex);
-      waits.push_back(d.count());
-    });
-    addons = make_game(tmp.path()) / "Interface" / "AddOns";
-  }
-  void TearDown() override {
-    wait_for_trash_removals();
-    set_retry_pause_function({});
-  }
+  void SetUp() override { addons = make_game(tmp.path()) / "Interface" / "AddOns"; }
+  void TearDown() override { wait_for_trash_removals(); }
 
   // What a listing made for the page shows.
   std::vector<std::string> visible(const fs::path& dir) {
@@ -50,8 +37,7 @@ protected:
 
   TempFolder tmp;
   fs::path addons;
-  std::mutex waits_mutex;
-  std::vector<long long> waits;
+  test::FakeClock clock;  // records the waits between retries
 };
 
 mode_t mode_of(const fs::path& p) {
@@ -69,15 +55,15 @@ TEST_F(RobustFs, DeletionLeavesNothingVisibleAndSweepsOldTrash) {
   fs::create_directories(addons / ".__brimvale_trash__Old-1");  // left over from a crash
   write_text(addons / ".__brimvale_trash__Old-1" / "x.lua", "x");
 
-  remove_path_robust(addons / "Bagger");
+  remove_path_robust(addons / "Bagger", clock);
   // Right away, even while the background removal may still run.
   EXPECT_EQ(visible(addons), std::vector<std::string>{"Clique"});
   wait_for_trash_removals();
   EXPECT_EQ(everything(addons), std::vector<std::string>{"Clique"});
-  EXPECT_TRUE(waits.empty());
+  EXPECT_TRUE(clock.sleeps_ms().empty());
 
-  EXPECT_NO_THROW(remove_path_robust(addons / "Missing"));
-  EXPECT_NO_THROW(remove_path_robust(addons / "Clique" / "Clique.toc"));
+  EXPECT_NO_THROW(remove_path_robust(addons / "Missing", clock));
+  EXPECT_NO_THROW(remove_path_robust(addons / "Clique" / "Clique.toc", clock));
   wait_for_trash_removals();
   EXPECT_EQ(everything(addons / "Clique"), std::vector<std::string>{});
 }
@@ -93,8 +79,8 @@ TEST_F(RobustFs, LinksInsideATreeAreRemovedNotFollowed) {
   fs::create_directory_symlink(outside, addons / "TopLink");
 
   clear_attributes(addons / "Linked", true);
-  remove_path_robust(addons / "Linked");
-  remove_path_robust(addons / "TopLink");
+  remove_path_robust(addons / "Linked", clock);
+  remove_path_robust(addons / "TopLink", clock);
   wait_for_trash_removals();
 
   EXPECT_EQ(everything(addons), std::vector<std::string>{});
@@ -112,7 +98,7 @@ TEST_F(RobustFs, HostileNamesAreDeletedAlone) {
   }
   for (const auto& name : names) {
     SCOPED_TRACE(paths::path_text(name));
-    EXPECT_NO_THROW(remove_path_robust(addons / name));
+    EXPECT_NO_THROW(remove_path_robust(addons / name, clock));
   }
   wait_for_trash_removals();
   EXPECT_EQ(everything(addons), std::vector<std::string>{"Neighbour"});
@@ -190,10 +176,9 @@ TEST_F(RobustFs, BlockedDeletionReportsTheBlocker) {
     return run_as_nobody([&] {
       std::string waited;
       try {
-        remove_path_robust(addons / name);
+        remove_path_robust(addons / name, clock);
       } catch (const CommandError& e) {
-        std::lock_guard lock(waits_mutex);
-        for (auto w : waits) waited += " " + std::to_string(w);
+        for (auto w : clock.sleeps_ms()) waited += " " + std::to_string(w);
         return e.to_json().dump() + waited;
       }
       return std::string("deleted");
@@ -241,16 +226,16 @@ TEST_F(RobustFs, CopyTreeSkipsLinksAndReplacesTheDestination) {
   fs::create_directory_symlink(outside, addons / "Src" / "out");
   write_text(addons / "Dst" / "stale.lua", "old");
 
-  copy_path(addons / "Src", addons / "Dst");
+  copy_path(addons / "Src", addons / "Dst", clock);
   EXPECT_EQ(read_text(addons / "Dst" / "deep" / "er" / "x.lua"), "deep");
   EXPECT_FALSE(fs::exists(fs::symlink_status(addons / "Dst" / "out")));
   EXPECT_FALSE(fs::exists(addons / "Dst" / "stale.lua"));
 
-  copy_path(addons / "Src" / "out", addons / "LinkCopy");  // a link is copied as a link
+  copy_path(addons / "Src" / "out", addons / "LinkCopy", clock);  // a link is copied as a link
   EXPECT_TRUE(fs::is_symlink(addons / "LinkCopy"));
-  copy_path(addons / "Src" / "Src.toc", addons / "New" / "Copy.toc");
+  copy_path(addons / "Src" / "Src.toc", addons / "New" / "Copy.toc", clock);
   EXPECT_EQ(read_text(addons / "New" / "Copy.toc"), "## Title: Src\n");
-  EXPECT_NO_THROW(copy_path(addons / "Src", paths::from_text(addons.string() + "//./Src/")));
+  EXPECT_NO_THROW(copy_path(addons / "Src", paths::from_text(addons.string() + "//./Src/"), clock));
   EXPECT_EQ(read_text(addons / "Src" / "Src.toc"), "## Title: Src\n");
 }
 
@@ -264,10 +249,10 @@ TEST_F(RobustFs, CopyRefusesMissingSourcesAndCopiesIntoThemselves) {
     return "ok";
   };
   const std::string a = addons.string();
-  EXPECT_EQ(failure([&] { copy_path(addons / "Nope", addons / "X"); }),
+  EXPECT_EQ(failure([&] { copy_path(addons / "Nope", addons / "X", clock); }),
             "NOT_FOUND Source path does not exist: " + a + "/Nope");
   make_addon(addons, "Src");
-  EXPECT_EQ(failure([&] { copy_path(addons / "Src", addons / "Src" / "Inner"); }),
+  EXPECT_EQ(failure([&] { copy_path(addons / "Src", addons / "Src" / "Inner", clock); }),
             "IO_ERROR Cannot copy " + a + "/Src into itself.");
   EXPECT_FALSE(fs::exists(addons / "Src" / "Inner"));
 }
@@ -280,7 +265,7 @@ TEST_F(RobustFs, MoveFallsBackToCopyAcrossFileSystems) {
   }
   const fs::path source = shm / ("brimvale-move-" + std::to_string(::getpid()));
   write_text(source / "Bagger" / "Bagger.toc", "t");
-  move_dir_with_retry(source / "Bagger", addons / "Bagger");
+  move_dir_with_retry(source / "Bagger", addons / "Bagger", clock);
   wait_for_trash_removals();
   EXPECT_EQ(read_text(addons / "Bagger" / "Bagger.toc"), "t");
   EXPECT_EQ(everything(source), std::vector<std::string>{});
