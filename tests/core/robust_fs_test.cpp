@@ -3,6 +3,7 @@
 #include "game_folders_test_support.h"
 #include "fs/paths.h"
 #include "fs/robust_fs.h"
+#include "fs/robust_write.h"
 
 #include <gtest/gtest.h>
 
@@ -216,6 +217,29 @@ TEST_F(RobustFs, BlockedDeletionReportsTheBlocker) {
   EXPECT_EQ(read_text(addons / "ReadOnly" / "ReadOnly.toc"), "## Title: ReadOnly\n");
   EXPECT_EQ(read_text(addons / "Protected" / "Protected.toc"), "## Title: Protected\n");
   EXPECT_TRUE(fs::exists(addons / "Held.lua"));
+}
+
+// A write that is refused every time: four attempts, a pause after clearing attributes and a
+// growing one before the next attempt, the temp-file route from the second attempt on.
+TEST_F(RobustFs, RefusedWriteWaitsBetweenItsFourAttempts) {
+  if (!running_as_root()) GTEST_SKIP() << "needs root to prepare a file another user cannot write";
+  write_text(addons / "Bagger.lua", "kept");
+  fs::permissions(addons / "Bagger.lua", fs::perms(0644));
+  open_path_for_nobody(tmp.path(), addons);
+  const std::string outcome = run_as_nobody([&] {
+    std::string text;
+    try {
+      write_file_robust(addons / "Bagger.lua", "new", clock);
+      text = "written";
+    } catch (const CommandError& e) {
+      text = e.code();
+    }
+    for (auto w : clock.sleeps_ms()) text += " " + std::to_string(w);
+    return text;
+  });
+  EXPECT_EQ(outcome, "PERMISSION_DENIED 100 150 100 150 100 300 100 450");
+  EXPECT_EQ(read_text(addons / "Bagger.lua"), "kept");
+  EXPECT_EQ(everything(addons), std::vector<std::string>{"Bagger.lua"}) << "no temp file is left";
 }
 
 TEST_F(RobustFs, CopyTreeSkipsLinksAndReplacesTheDestination) {
