@@ -39,7 +39,7 @@ ordered_json scan_to_json(const AddonFolderScan& scan) {
 
 }  // namespace
 
-void register_toc_commands(CommandTable& table, const UserData& user_data) {
+void register_toc_commands(CommandTable& table, const UserData& user_data, Clock& clock) {
   // The three readers share one shape: check the path, read the TOC, pick a header.
   auto reader = [&user_data](auto pick) {
     return [&user_data, pick](const Args& a) -> ordered_json {
@@ -54,8 +54,8 @@ void register_toc_commands(CommandTable& table, const UserData& user_data) {
              reader([](const std::string& text) { return ordered_json(toc::dependencies_from(text)); })});
 
   table.add({"update_toc_version", Mode::Sync, {arg("addonPath", ArgType::String), arg("version", ArgType::String)},
-             [&user_data](const Args& a) -> ordered_json {
-               update_toc_version(paths::AllowedPath::check(a.str("addonPath"), user_data), a.str("version"));
+             [&user_data, &clock](const Args& a) -> ordered_json {
+               update_toc_version(paths::AllowedPath::check(a.str("addonPath"), user_data), a.str("version"), clock);
                return nullptr;
              }});
 

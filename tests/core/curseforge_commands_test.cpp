@@ -16,7 +16,6 @@ protected:
   void SetUp() override {
     StandInTest::SetUp();
     ::unsetenv("BRIMVALE_CURSEFORGE_API_KEY");
-    app_->curseforge.set_sleeper([this](std::chrono::milliseconds wait) { waits_.push_back(wait.count()); });
   }
   void TearDown() override {
     ::unsetenv("BRIMVALE_CURSEFORGE_API_KEY");
@@ -33,8 +32,8 @@ protected:
     server().queue_fault({{"match", {{"path", path}}}, {"fault", what}, {"times", times}});
   }
   std::string default_key() { return server().config()["apiKeys"]["curseforge"].get<std::string>(); }
-
-  std::vector<long long> waits_;
+  // The waits between attempts, in milliseconds.
+  std::vector<long long> waits() const { return clock_.sleeps_ms(); }
 };
 
 TEST_F(CurseForgeTest, SearchSendsTheKindsVersionsInOrder) {
@@ -110,7 +109,7 @@ TEST_F(CurseForgeTest, ErrorsCarryStatusAndBody) {
 
   fault("/v1/mods/1001", {{"reset", true}});
   EXPECT_EQ(error_of(invoke("curseforge_addon_details", {{"addonId", 1001u}}))["code"], "IO_ERROR");
-  EXPECT_TRUE(waits_.empty()) << "only the files request is repeated";
+  EXPECT_TRUE(waits().empty()) << "only the files request is repeated";
 }
 
 TEST_F(CurseForgeTest, TheKeyComesFromTheEnvironmentUnlessBlank) {
@@ -130,7 +129,7 @@ TEST_F(CurseForgeTest, FilesAreAskedUpToThreeTimes) {
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0]["id"], 5002);
   EXPECT_EQ(last_path(), "/v1/mods/1001/files?gameVersionTypeId=73246&gameVersion=2.5.4");
-  EXPECT_TRUE(waits_.empty());
+  EXPECT_TRUE(waits().empty());
 
   ok(invoke("curseforge_addon_files", {{"addonId", 1001u}, {"gameVersion", "  "}}));
   EXPECT_EQ(last_path(), "/v1/mods/1001/files") << "a blank version is not sent";
@@ -139,21 +138,21 @@ TEST_F(CurseForgeTest, FilesAreAskedUpToThreeTimes) {
   server().reset();
   EXPECT_EQ(ok(invoke("curseforge_addon_files", {{"addonId", 1003u}})), ordered_json::array());
   EXPECT_EQ(api_requests().size(), 3u);
-  EXPECT_EQ(waits_, (std::vector<long long>{500, 1000}));
+  EXPECT_EQ(waits(), (std::vector<long long>{500, 1000}));
 
   // One failure, then files.
   server().reset();
-  waits_.clear();
+  clock_.clear_sleeps();
   fault("/v1/mods/1002/files", {{"status", 502}});
   EXPECT_EQ(ok(invoke("curseforge_addon_files", {{"addonId", 1002u}})).size(), 2u);
-  EXPECT_EQ(waits_, (std::vector<long long>{500}));
+  EXPECT_EQ(waits(), (std::vector<long long>{500}));
 
   // Failing every time: the third failure is reported after its wait.
-  waits_.clear();
+  clock_.clear_sleeps();
   fault("/v1/mods/1002/files", {{"status", 500}}, 3);
   const json error = error_of(invoke("curseforge_addon_files", {{"addonId", 1002u}}));
   EXPECT_EQ(error["message"], "CurseForge API error: 500 Internal Server Error {\"message\":\"stand-in fault 500\"}");
-  EXPECT_EQ(waits_, (std::vector<long long>{500, 1000, 1500}));
+  EXPECT_EQ(waits(), (std::vector<long long>{500, 1000, 1500}));
 }
 
 TEST_F(CurseForgeTest, CategoriesBecomeATree) {

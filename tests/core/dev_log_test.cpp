@@ -64,9 +64,9 @@ TEST(DevLogFormat, TimestampIsUtcAndSizeLimitStartsTheFileAfresh) {
   PersistentState on;
   on.devMode = true;
   settings.save(on);
-  // 2024-02-29 23:59:58 UTC
-  DevLog log(user_data, settings, {"a", "b", "c", "d"},
-             [] { return std::chrono::system_clock::time_point(std::chrono::seconds(1709251198)); });
+  FakeClock clock;
+  clock.set_wall_time(std::chrono::system_clock::time_point(std::chrono::seconds(1709251198)));  // 2024-02-29 23:59:58 UTC
+  DevLog log(user_data, settings, {"a", "b", "c", "d"}, clock);
   const std::string line = *log.format_line("info", "x");
   EXPECT_EQ(line, "[2024-02-29 23:59:58] [INFO] - x\n");
 

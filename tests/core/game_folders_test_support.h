@@ -4,6 +4,7 @@
 #include "app/app_context.h"
 #include "bridge/dispatcher.h"
 #include "app/command_registry.h"
+#include "fake_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,8 @@ inline fs::path make_addon(const fs::path& addons, const std::string& name) {
   return addons / name;
 }
 
-// Environment and app for command tests: HOME and the XDG folders point into the temp folder.
+// Environment and app for command tests: HOME and the XDG folders point into the temp folder;
+// the app runs on `clock`.
 class GameFolderApp : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -76,7 +78,7 @@ protected:
     ::setenv("XDG_CONFIG_HOME", (tmp.path() / "home" / "xdg-config").c_str(), 1);
     ::setenv("XDG_CACHE_HOME", (tmp.path() / "home" / "xdg-cache").c_str(), 1);
     ::unsetenv("BRIMVALE_CONFIG");
-    app = std::make_unique<AppContext>(BuildConfig::load());
+    app = std::make_unique<AppContext>(BuildConfig::load(), clock);
     table = std::make_unique<CommandTable>(build_command_table(*app));
     dispatcher = std::make_unique<Dispatcher>(*table, 2);
   }
@@ -105,6 +107,7 @@ protected:
   fs::path user_data_dir() const { return tmp.path() / "home" / "xdg-data" / "com.brimvale.app"; }
 
   TempFolder tmp;
+  test::FakeClock clock;
   std::unique_ptr<AppContext> app;
   std::unique_ptr<CommandTable> table;
   std::unique_ptr<Dispatcher> dispatcher;

@@ -9,14 +9,15 @@ using namespace std::chrono;
 using namespace std::chrono_literals;
 using platform::ProcessInfo;
 
-// A hand-driven world for the monitor: clocks that move only when told, a process list the
-// test edits, and kills and launches that are only recorded.
+// A hand-driven world for the monitor: the app's clock, which moves only when told, a
+// process list the test edits, and kills and launches that are only recorded.
 class FakeWorld {
 public:
+  explicit FakeWorld(test::FakeClock& clock) : clock_(clock) {
+    clock_.set_wall_time(sys_days{year{2026} / January / 31} + 18h);
+  }
   MonitorEnvironment env() {
     MonitorEnvironment e;
-    e.steady_now = [this] { std::lock_guard l(m_); return steady_; };
-    e.wall_now = [this] { std::lock_guard l(m_); return wall_; };
     e.snapshot = [this] { std::lock_guard l(m_); return procs_; };
     e.kill = [this](std::uint32_t pid) {
       std::lock_guard l(m_);
@@ -29,14 +30,9 @@ public:
       ++launches_;
       if (launch_error_) throw *launch_error_;
     };
-    e.relaunch_delay = 0ms;
     return e;
   }
-  void advance(seconds s) {
-    std::lock_guard l(m_);
-    steady_ += s;
-    wall_ += s;
-  }
+  void advance(seconds s) { clock_.advance(s); }
   void run_client(const fs::path& exe, std::uint32_t pid) {
     std::lock_guard l(m_);
     procs_.push_back({pid, exe.string(), exe.filename().string(), {exe.string()}, exe.parent_path().string()});
@@ -55,9 +51,8 @@ public:
   }
 
 private:
+  test::FakeClock& clock_;
   std::mutex m_;
-  steady_clock::time_point steady_{};
-  system_clock::time_point wall_ = sys_days{year{2026} / January / 31} + 18h;
   std::vector<ProcessInfo> procs_;
   std::vector<std::uint32_t> kills_;
   int launches_ = 0;
@@ -95,7 +90,7 @@ protected:
            ",\"running\":" + (running ? "true" : "false") + "}";
   }
 
-  FakeWorld world_;
+  FakeWorld world_{clock_};
   std::string key_;
 };
 
@@ -162,6 +157,7 @@ TEST_F(GameMonitorTest, ARestartKeepsOneSessionAcrossBothRuns) {
     poll();
     world_.advance(240s);
     const int launches_before = world_.launches();
+    clock_.clear_sleeps();
 
     const Reply r = call("restart_exe", {{"exePath", key_}});
     ASSERT_TRUE(r.ok()) << r.to_json_text();
@@ -169,6 +165,7 @@ TEST_F(GameMonitorTest, ARestartKeepsOneSessionAcrossBothRuns) {
     EXPECT_EQ(world_.kills().back(), 100u);
     if (poll_in_gap) poll();
     ASSERT_TRUE(world_.wait_launches(launches_before + 1));
+    EXPECT_EQ(clock_.sleeps_ms(), std::vector<long long>{1000}) << "the relaunch comes a second after the kill";
     world_.run_client(exe_, 101);
     poll();
     world_.advance(240s);
@@ -180,7 +177,7 @@ TEST_F(GameMonitorTest, ARestartKeepsOneSessionAcrossBothRuns) {
         << "a poll in the gap sends nothing";
     const auto ended = recorder_->named("session-ended");
     ASSERT_EQ(ended.size(), 1u);
-    EXPECT_EQ(ended[0].payload["session"]["durationMinutes"], 8.0);
+    EXPECT_EQ(ended[0].payload["session"]["durationMinutes"], 8.02) << "both runs and the second between them";
   }
   EXPECT_EQ(load_sessions(exe_).size(), 2u);
 }

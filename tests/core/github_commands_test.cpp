@@ -94,9 +94,6 @@ protected:
 };
 
 TEST_F(GitHubTest, InspectionAsksGitAndCachesForHalfAnHour) {
-  auto now = std::chrono::steady_clock::now();
-  app_->github.cache().set_clock([&now] { return now; });
-
   const json expected = {{"owner", kOwner},
                          {"repo", "SampleAddon"},
                          {"defaultBranch", "main"},
@@ -110,12 +107,12 @@ TEST_F(GitHubTest, InspectionAsksGitAndCachesForHalfAnHour) {
 
   // The same repository written differently, a little under 30 minutes later: no git, no request.
   server().reset();
-  now += std::chrono::minutes(29);
+  clock_.advance(std::chrono::minutes(29));
   EXPECT_EQ(ok(invoke("github_inspect_repo", {{"owner", " BRIMVALE-test "}, {"repo", "sampleaddon.git"}})), expected);
   EXPECT_EQ(git_runs(), 1u);
   EXPECT_TRUE(server().requests().empty());
 
-  now += std::chrono::minutes(1);
+  clock_.advance(std::chrono::minutes(1));
   ok(invoke("github_inspect_repo", {{"owner", kOwner}, {"repo", "SampleAddon"}}));
   EXPECT_EQ(git_runs(), 2u) << "an entry of 30 minutes is looked up again";
 }

@@ -50,11 +50,6 @@ TEST(AllowedHosts, FollowsEachRoleRule) {
 
 class HttpRequestTest : public StandInTest {
 protected:
-  void SetUp() override {
-    StandInTest::SetUp();
-    app_->http_proxy.set_sleeper([this](std::chrono::milliseconds wait) { waits_.push_back(wait.count()); });
-  }
-
   json ok(const Reply& reply) {
     EXPECT_TRUE(reply.ok()) << reply.to_json_text();
     return json::parse(reply.to_json_text());
@@ -66,7 +61,8 @@ protected:
     return json::parse(result["body"].get<std::string>());
   }
 
-  std::vector<long long> waits_;
+  // The waits between attempts, in milliseconds.
+  std::vector<long long> waits() const { return clock_.sleeps_ms(); }
 };
 
 TEST_F(HttpRequestTest, RefusedRequestsSendNothing) {
@@ -219,7 +215,7 @@ TEST_F(HttpRequestTest, StatusAndHeadersAreReportedAsReceived) {
   EXPECT_EQ(busy["status"], 503);
   EXPECT_EQ(busy["statusText"], "Service Unavailable");
   EXPECT_EQ(server().requests().size(), 3u);
-  EXPECT_TRUE(waits_.empty());
+  EXPECT_TRUE(waits().empty());
 }
 
 TEST_F(HttpRequestTest, RetriesOnlyIdempotentMethodsOnTransportFailures) {
@@ -241,7 +237,7 @@ TEST_F(HttpRequestTest, RetriesOnlyIdempotentMethodsOnTransportFailures) {
   };
   for (const auto& c : cases) {
     server().reset();
-    waits_.clear();
+    clock_.clear_sleeps();
     if (c.resets > 0)
       server().queue_fault({{"match", {{"path", "/_echo"}}}, {"fault", {{"reset", true}}}, {"times", c.resets}});
     const Reply reply = invoke("http_request", {{"url", c.target}, {"method", c.method}});
@@ -249,7 +245,7 @@ TEST_F(HttpRequestTest, RetriesOnlyIdempotentMethodsOnTransportFailures) {
     if (!c.succeeds) {
       EXPECT_EQ(error_of(reply)["code"], "IO_ERROR") << c.name;
     }
-    EXPECT_EQ(waits_, c.waits) << c.name;
+    EXPECT_EQ(waits(), c.waits) << c.name;
   }
 }
 

@@ -5,6 +5,7 @@
 #include "bridge/dispatcher.h"
 #include "app/command_registry.h"
 #include "host/desktop_shell.h"
+#include "fake_clock.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -77,7 +78,8 @@ private:
 // An application with fakes attached, driven through the dispatcher like the page does.
 struct ShellHarness {
   TempHome home;
-  AppContext app{BuildConfig::load()};
+  test::FakeClock clock;
+  AppContext app{BuildConfig::load(), clock};
   CommandTable table = build_command_table(app);
   Dispatcher dispatcher{table};
   std::shared_ptr<FakeWindow> window = std::make_shared<FakeWindow>();

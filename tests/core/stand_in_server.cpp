@@ -156,7 +156,7 @@ void StandInTest::SetUp() {
   ::setenv("XDG_CACHE_HOME", (home_ / "cache").c_str(), 1);
   ::setenv("BRIMVALE_CONFIG", server().config_file().c_str(), 1);
   ::unsetenv("BRIMVALE_WP_API_KEY");
-  app_ = std::make_unique<AppContext>(BuildConfig::load());
+  app_ = std::make_unique<AppContext>(BuildConfig::load(), clock_);
   events_ = std::make_shared<RecordingSink>();
   app_->events.attach(events_);
   table_ = std::make_unique<CommandTable>(build_command_table(*app_));

@@ -62,8 +62,7 @@ TEST_F(ZipDownloadTest, SavesTheArchiveAndReportsProgress) {
 TEST_F(ZipDownloadTest, ProgressFollowsTheAnnouncedLength) {
   const std::uint64_t size = 3 * 1024 * 1024;
   // A clock that moves 300 ms per look lets every read report.
-  auto now = std::chrono::steady_clock::now();
-  app_->zip_downloader.set_clock([&now] { return now += std::chrono::milliseconds(300); });
+  clock_.move_on_each_read(std::chrono::milliseconds(300));
   saved_path(download(url("www.curseforge.localhost", "/_bytes/" + std::to_string(size) + "?prefix=PK"), "big.zip"));
 
   const auto events = progress();
@@ -83,8 +82,7 @@ TEST_F(ZipDownloadTest, ProgressFollowsTheAnnouncedLength) {
 TEST_F(ZipDownloadTest, ProgressIsThrottledAndUnknownLengthsReportTen) {
   // A clock that stands still: only the first read (the clock starts a second behind)
   // and the final event are sent.
-  const auto frozen = std::chrono::steady_clock::now();
-  app_->zip_downloader.set_clock([frozen] { return frozen; });
+  clock_.move_on_each_read({});
   saved_path(download(url("cdn.cursecdn.localhost", "/_bytes/1000000?prefix=PK&_chunked=1"), "a.zip", "7"));
   const auto events = progress();
   ASSERT_EQ(events.size(), 2u);

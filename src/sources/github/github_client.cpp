@@ -34,8 +34,8 @@ std::string default_branch_of(const nlohmann::json& repo_record) {
 
 }  // namespace
 
-GitHubClient::GitHubClient(const BuildConfig& config, const UserData& user_data)
-    : config_(config), user_data_(user_data), http_(config), api_(config), git_(config) {}
+GitHubClient::GitHubClient(const BuildConfig& config, const UserData& user_data, Clock& clock)
+    : config_(config), user_data_(user_data), clock_(clock), http_(config), api_(config), git_(config), cache_(clock) {}
 
 // ---- inspection ------------------------------------------------------------------------
 

@@ -11,6 +11,10 @@
 #include <optional>
 #include <string>
 
+namespace brimvale {
+class Clock;
+}
+
 namespace brimvale::github {
 
 struct Fingerprint {
@@ -25,7 +29,8 @@ class GitHubClient {
 public:
   static constexpr std::chrono::seconds kArchiveTimeout{180};
 
-  GitHubClient(const BuildConfig& config, const UserData& user_data);
+  // `clock` stamps the cache entries and the names of saved archives.
+  GitHubClient(const BuildConfig& config, const UserData& user_data, Clock& clock);
 
   RepoInfo inspect_repo(const std::string& owner, const std::string& repo);
   Fingerprint fingerprint(const std::string& owner, const std::string& repo, const std::optional<std::string>& git_ref);
@@ -47,6 +52,7 @@ private:
 
   const BuildConfig& config_;
   const UserData& user_data_;
+  Clock& clock_;
   http::HttpClient http_;
   ApiClient api_;
   GitLookup git_;

@@ -2,8 +2,8 @@
 #include "fs/file_io.h"
 
 #include "sources/github/github_names.h"
+#include "util/clock.h"
 #include "util/strings.h"
-#include "util/time_format.h"
 
 #include <chrono>
 #include <memory>
@@ -63,7 +63,7 @@ std::filesystem::path GitHubClient::download_zipball(const std::string& owner_in
   }
 
   const std::filesystem::path path =
-      user_data_.dir() / ("addon-" + owner + "-" + repo + "-" + std::to_string(util::unix_time_ms()) + ".zip");
+      user_data_.dir() / ("addon-" + owner + "-" + repo + "-" + std::to_string(clock_.unix_time_ms()) + ".zip");
 
   const std::string archive = config_.https_origin(config_.hosts.github_archive) + "/" + owner + "/" + repo;
   const std::string site = config_.https_origin(config_.hosts.github_site) + "/" + owner + "/" + repo;
