@@ -2,12 +2,12 @@
 
 #include "errors/command_error.h"
 #include "errors/os_error.h"
-#include "platform/file_attributes.h"
 #include "fs/paths.h"
 #include "fs/robust_fs.h"
+#include "platform/file_attributes.h"
+#include "util/clock.h"
 #include "util/strings.h"
 #include "util/uuid.h"
-#include "util/clock.h"
 
 #include <algorithm>
 #include <charconv>
@@ -83,7 +83,6 @@ std::optional<std::uint64_t> batch_time_ms(std::string_view name) {
   if (err != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
   return value;
 }
-
 
 }  // namespace
 
@@ -193,8 +192,7 @@ void AddonUndo::purge_stale(std::string_view addons_dir, const std::vector<std::
   const std::int64_t now = clock_.unix_time_ms();
   for (const auto& entry : *entries) {
     bool remove = std::find(keep.begin(), keep.end(), entry.name) == keep.end();
-    if (const auto made = batch_time_ms(entry.name); made && now > 0 &&
-                                                     static_cast<std::uint64_t>(now) > *made &&
+    if (const auto made = batch_time_ms(entry.name); made && now > 0 && static_cast<std::uint64_t>(now) > *made &&
                                                      static_cast<std::uint64_t>(now) - *made > kStaleAfterMs) {
       remove = true;
     }

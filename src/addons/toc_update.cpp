@@ -1,11 +1,11 @@
 #include "addons/toc_update.h"
 
+#include "addons/toc.h"
 #include "errors/command_error.h"
-#include "game/game_files.h"
 #include "fs/paths.h"
 #include "fs/robust_fs.h"
 #include "fs/robust_write.h"
-#include "addons/toc.h"
+#include "game/game_files.h"
 #include "util/strings.h"
 
 namespace brimvale {

@@ -1,19 +1,19 @@
 #pragma once
-#include "installer/setup_mode.h"
-#include "util/events.h"
+#include "account/credentials.h"
 #include "addons/addon_undo.h"
 #include "appdata/build_config.h"
-#include "account/credentials.h"
-#include "host/desktop_shell.h"
-#include "sources/curseforge/curseforge_client.h"
 #include "appdata/dev_log.h"
-#include "sources/github/github_client.h"
-#include "net/http_proxy.h"
-#include "game/game_monitor.h"
 #include "appdata/settings.h"
 #include "fs/user_data.h"
+#include "game/game_monitor.h"
+#include "host/desktop_shell.h"
+#include "installer/setup_mode.h"
+#include "net/http_proxy.h"
 #include "net/zip_download.h"
+#include "sources/curseforge/curseforge_client.h"
+#include "sources/github/github_client.h"
 #include "util/clock.h"
+#include "util/events.h"
 
 namespace brimvale {
 

@@ -11,7 +11,8 @@ namespace brimvale {
 namespace {
 
 const std::vector<std::string>& drop_words() {
-  static const std::vector<std::string> words{"password", "token", "secret", "apikey", "api_key", "credential", "bearer"};
+  static const std::vector<std::string> words{"password", "token",      "secret", "apikey",
+                                              "api_key",  "credential", "bearer"};
   return words;
 }
 

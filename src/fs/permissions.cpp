@@ -3,10 +3,10 @@
 
 #include "errors/command_error.h"
 #include "errors/os_error.h"
-#include "platform/file_attributes.h"
-#include "platform/ownership.h"
 #include "fs/paths.h"
 #include "fs/robust_fs.h"
+#include "platform/file_attributes.h"
+#include "platform/ownership.h"
 #include "util/clock.h"
 #include "util/strings.h"
 

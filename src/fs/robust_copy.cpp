@@ -1,9 +1,9 @@
 #include "errors/command_error.h"
 #include "errors/os_error.h"
-#include "platform/file_attributes.h"
-#include "platform/file_locks.h"
 #include "fs/paths.h"
 #include "fs/robust_fs.h"
+#include "platform/file_attributes.h"
+#include "platform/file_locks.h"
 #include "util/clock.h"
 
 #include <chrono>
@@ -84,7 +84,8 @@ void copy_path(const fs::path& source, const fs::path& destination, Clock& clock
     throw CommandError::io("Cannot copy " + paths::path_text(source) + " into itself.");
   }
   if (fs::exists(fs::symlink_status(destination, ec))) {
-    if (fs::exists(fs::status(destination, ec)) && fs::equivalent(source, destination, ec)) return;  // one item, two names
+    if (fs::exists(fs::status(destination, ec)) && fs::equivalent(source, destination, ec))
+      return;  // one item, two names
     remove_path_robust(destination, clock);
   }
   if (fs::is_symlink(status)) {

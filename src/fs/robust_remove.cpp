@@ -1,8 +1,8 @@
 #include "errors/command_error.h"
-#include "platform/file_attributes.h"
-#include "platform/file_locks.h"
 #include "fs/paths.h"
 #include "fs/robust_fs.h"
+#include "platform/file_attributes.h"
+#include "platform/file_locks.h"
 #include "util/backoff.h"
 #include "util/clock.h"
 #include "util/strings.h"
@@ -21,7 +21,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr size_t kMaxNameBytes = 255;
-
 
 bool path_exists(const fs::path& p) {
   std::error_code ec;

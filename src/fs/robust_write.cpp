@@ -2,9 +2,9 @@
 
 #include "errors/command_error.h"
 #include "errors/os_error.h"
-#include "platform/files.h"
 #include "fs/paths.h"
 #include "fs/robust_fs.h"
+#include "platform/files.h"
 #include "util/clock.h"
 
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
-#include "util/events.h"
 #include "platform/processes.h"
+#include "util/events.h"
 
 #include <chrono>
 #include <cstdint>

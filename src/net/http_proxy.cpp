@@ -28,8 +28,8 @@ bool is_allowed_method(const std::string& method) {
 }
 
 bool is_forbidden_header(const std::string& name) {
-  static const std::array<const char*, 8> names = {"host",       "origin",         "cookie",          "referer",
-                                                   "connection", "content-length", "accept-encoding", "transfer-encoding"};
+  static const std::array<const char*, 8> names = {
+      "host", "origin", "cookie", "referer", "connection", "content-length", "accept-encoding", "transfer-encoding"};
   const std::string lower = util::ascii_lower(name);
   return std::any_of(names.begin(), names.end(), [&](const char* n) { return lower == n; });
 }
@@ -87,10 +87,7 @@ bool is_text_content_type(const std::optional<std::string>& content_type) {
 }  // namespace
 
 HttpProxy::HttpProxy(const BuildConfig& config, Clock& clock)
-    : client_(config),
-      hosts_(config.hosts),
-      default_api_key_(config.wp_api_key),
-      clock_(clock) {}
+    : client_(config), hosts_(config.hosts), default_api_key_(config.wp_api_key), clock_(clock) {}
 
 ProxyResponse HttpProxy::send(const ProxyRequest& in) const {
   // Validation comes first; nothing is sent for a refused request.

@@ -16,8 +16,7 @@ namespace brimvale {
 namespace {
 
 bool is_kept_char(char32_t c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-         c == '_';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_';
 }
 
 // The last component of a path written with either separator ("a/b/" -> "b").
@@ -60,7 +59,9 @@ void remove_rejected_download(const std::filesystem::path& path, Clock& clock) {
 class FileSink : public http::ResponseHandler {
 public:
   FileSink(std::filesystem::path path, const ZipDownloader::ProgressFn& on_progress, Clock& clock)
-      : path_(std::move(path)), on_progress_(on_progress), clock_(clock),
+      : path_(std::move(path)),
+        on_progress_(on_progress),
+        clock_(clock),
         last_report_(clock_.now() - std::chrono::seconds(1)) {}
 
   void on_head(const http::ResponseHead& head) override {
@@ -131,8 +132,8 @@ std::filesystem::path ZipDownloader::download(const std::string& url, const std:
   const auto name = zip_file_name_for(file_name);
   if (!name) throw CommandError::invalid_path("Invalid ZIP file name.");
   auto parsed = http::parse_http_url(url_text);
-  if (!parsed) throw http::TransportError(http::FailureKind::Other, "builder error", {"invalid URL"})
-                   .to_command_error();
+  if (!parsed)
+    throw http::TransportError(http::FailureKind::Other, "builder error", {"invalid URL"}).to_command_error();
 
   http::Request request;
   request.url = *parsed;

@@ -1,7 +1,7 @@
 #pragma once
 #include "appdata/build_config.h"
-#include "net/http_client.h"
 #include "fs/user_data.h"
+#include "net/http_client.h"
 
 #include <chrono>
 #include <cstdint>

@@ -9,9 +9,7 @@ namespace brimvale {
 
 using namespace std::chrono;
 
-std::int64_t Clock::unix_time_ms() {
-  return duration_cast<milliseconds>(wall_now().time_since_epoch()).count();
-}
+std::int64_t Clock::unix_time_ms() { return duration_cast<milliseconds>(wall_now().time_since_epoch()).count(); }
 
 namespace {
 

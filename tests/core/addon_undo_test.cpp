@@ -1,8 +1,8 @@
+#include "addons/addon_undo.h"
 #include "errors/command_error.h"
+#include "fs/robust_fs.h"
 #include "game_folders_process_helpers.h"
 #include "game_folders_test_support.h"
-#include "addons/addon_undo.h"
-#include "fs/robust_fs.h"
 
 #include <gtest/gtest.h>
 
@@ -50,8 +50,9 @@ TEST_F(AddonUndoCommands, StagingMovesOnlySafeExistingFolders) {
   fs::create_directories(addons / ".git");
   fs::create_directories(game / "Interface" / "x");  // what ../x would reach
 
-  const auto result = ok("stage_addon_folders_for_undo",
-                         {{"addonsDir", addons.string()}, {"folderNames", {"Bagger", "Bagger", ".git", "../x", "Missing"}}});
+  const auto result =
+      ok("stage_addon_folders_for_undo",
+         {{"addonsDir", addons.string()}, {"folderNames", {"Bagger", "Bagger", ".git", "../x", "Missing"}}});
   const std::string id = result["undoId"];
   EXPECT_TRUE(std::regex_match(id, std::regex("1700000000000-[0-9a-f]{8}"))) << id;
   EXPECT_EQ(result["folders"], json::array({"Bagger"}));
@@ -105,7 +106,8 @@ TEST_F(AddonUndoCommands, HostileUndoIdsTouchNothing) {
   fs::create_directories(game / "Interface" / "x");
   make_addon(addons, "Bagger");
   const std::string id = stage({"Bagger"});
-  for (const std::string& bad : std::vector<std::string>{"../x", "..", "", std::string(65, 'a'), "a/b", "a b", "1700000000000_x"}) {
+  for (const std::string& bad :
+       std::vector<std::string>{"../x", "..", "", std::string(65, 'a'), "a/b", "a b", "1700000000000_x"}) {
     SCOPED_TRACE(bad);
     EXPECT_EQ(error("restore_staged_addon_folders", {{"addonsDir", addons.string()}, {"undoId", bad}}),
               json({{"code", "INVALID_UNDO_ID"}, {"message", "Invalid undo id"}}));

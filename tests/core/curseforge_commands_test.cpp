@@ -60,11 +60,13 @@ TEST_F(CurseForgeTest, SearchSendsTheKindsVersionsInOrder) {
             "/v1/mods/search?gameId=1&gameVersionTypeId=77522&sortField=2&sortOrder=asc&index=40&pageSize=10"
             "&gameVersion=4.4.2&gameVersion=4.4.1&gameVersion=4.4.0&searchFilter=bag+sorter+%26+more&categoryId=1020");
 
-  ok(invoke("curseforge_search", {{"gameVersion", "vanilla-classic"}, {"searchFilter", "   "}, {"categoryId", nullptr}}));
+  ok(invoke("curseforge_search",
+            {{"gameVersion", "vanilla-classic"}, {"searchFilter", "   "}, {"categoryId", nullptr}}));
   EXPECT_EQ(last_path().find("searchFilter"), std::string::npos);
   EXPECT_EQ(last_path().find("categoryId"), std::string::npos);
 
-  const ordered_json bare = ok(invoke("curseforge_search", {{"gameVersion", "wotlk-classic"}, {"searchFilter", "no pagination"}}));
+  const ordered_json bare =
+      ok(invoke("curseforge_search", {{"gameVersion", "wotlk-classic"}, {"searchFilter", "no pagination"}}));
   EXPECT_EQ(bare, (ordered_json{{"addons", ordered_json::array()}, {"pagination", {{"totalCount", 0}}}}));
 }
 
@@ -124,8 +126,8 @@ TEST_F(CurseForgeTest, TheKeyComesFromTheEnvironmentUnlessBlank) {
 }
 
 TEST_F(CurseForgeTest, FilesAreAskedUpToThreeTimes) {
-  const ordered_json files =
-      ok(invoke("curseforge_addon_files", {{"addonId", 1001u}, {"gameVersionTypeId", 73246u}, {"gameVersion", "2.5.4"}}));
+  const ordered_json files = ok(
+      invoke("curseforge_addon_files", {{"addonId", 1001u}, {"gameVersionTypeId", 73246u}, {"gameVersion", "2.5.4"}}));
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0]["id"], 5002);
   EXPECT_EQ(last_path(), "/v1/mods/1001/files?gameVersionTypeId=73246&gameVersion=2.5.4");

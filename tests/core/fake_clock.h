@@ -50,7 +50,9 @@ public:
     std::lock_guard lock(mutex_);
     wall_start_ = wall - std::chrono::duration_cast<std::chrono::system_clock::duration>(elapsed_);
   }
-  void set_unix_time_ms(std::int64_t ms) { set_wall_time(std::chrono::system_clock::time_point{std::chrono::milliseconds(ms)}); }
+  void set_unix_time_ms(std::int64_t ms) {
+    set_wall_time(std::chrono::system_clock::time_point{std::chrono::milliseconds(ms)});
+  }
   // Makes every look at the steady time first move the clock by `step` (zero: stand still).
   void move_on_each_read(std::chrono::steady_clock::duration step) {
     std::lock_guard lock(mutex_);

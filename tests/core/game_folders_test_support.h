@@ -2,8 +2,8 @@
 // Shared fixtures of the game-folder tests: a private temp folder (HOME and XDG folders
 // point into it), tiny game installations, and the app driven through the dispatcher.
 #include "app/app_context.h"
-#include "bridge/dispatcher.h"
 #include "app/command_registry.h"
+#include "bridge/dispatcher.h"
 #include "fake_clock.h"
 
 #include <gtest/gtest.h>
@@ -88,7 +88,9 @@ protected:
     app.reset();
   }
 
-  Reply call(const std::string& name, nlohmann::json args) { return dispatcher->invoke_and_wait(name, std::move(args)); }
+  Reply call(const std::string& name, nlohmann::json args) {
+    return dispatcher->invoke_and_wait(name, std::move(args));
+  }
 
   // The result of a call that must succeed.
   nlohmann::ordered_json ok(const std::string& name, nlohmann::json args) {

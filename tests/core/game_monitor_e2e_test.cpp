@@ -1,8 +1,8 @@
 // The monitor against real processes: a client started through a Wine stand-in, found in
 // /proc, restarted, killed. Only the clock is a fake, so five minutes pass at once.
-#include "game_test_support.h"
 #include "game/client_process_finder.h"
 #include "game/game_monitor.h"
+#include "game_test_support.h"
 
 namespace brimvale::game_test {
 namespace {
@@ -22,7 +22,9 @@ protected:
     for (auto pid : client_pids()) platform::kill_process(pid);
     GameFixture::TearDown();
   }
-  std::vector<std::uint32_t> client_pids() { return find_client_processes(platform::snapshot_processes(), exe_.string()); }
+  std::vector<std::uint32_t> client_pids() {
+    return find_client_processes(platform::snapshot_processes(), exe_.string());
+  }
   // Waits (generously) for the client's process set to satisfy `done`.
   std::vector<std::uint32_t> wait_pids(const std::function<bool(const std::vector<std::uint32_t>&)>& done) {
     for (int i = 0; i < 400; ++i) {
@@ -47,11 +49,14 @@ TEST_F(MonitorEndToEnd, WatchesARealClientThroughRestartAndExit) {
   write_text(game_ / "WTF" / "Config.wtf", "SET portal \"logon.example.org\"");
   const std::string key = exe_.string();
 
-  ASSERT_TRUE(call("launch_exe", {{"exePath", key}, {"serverData", {{"s_dir", game_.string()}, {"s_version", "wotlk"},
-                                                                     {"s_realmlist", "logon.example.org"}}}})
-                  .ok());
+  ASSERT_TRUE(
+      call("launch_exe",
+           {{"exePath", key},
+            {"serverData", {{"s_dir", game_.string()}, {"s_version", "wotlk"}, {"s_realmlist", "logon.example.org"}}}})
+          .ok());
   ASSERT_TRUE(call("update_session_realmlist", {{"exePath", key}, {"realmlist", "logon.example.org"}}).ok());
-  ASSERT_TRUE(call("start_process_monitoring", {{"exePath", key}, {"serverId", "srv-e2e"}, {"intervalMs", 1000u}}).ok());
+  ASSERT_TRUE(
+      call("start_process_monitoring", {{"exePath", key}, {"serverId", "srv-e2e"}, {"intervalMs", 1000u}}).ok());
   ASSERT_TRUE(recorder_->wait_until(has_status_after(0, true)));
 
   // Wait until the Wine stand-in has replaced the starting shell: while a process is in the
@@ -89,8 +94,9 @@ TEST_F(MonitorEndToEnd, WatchesARealClientThroughRestartAndExit) {
   EXPECT_EQ(ended[0].payload["exePath"], key);
   EXPECT_EQ(ended[0].payload["serverId"], "srv-e2e");
   const auto& session = ended[0].payload["session"];
-  EXPECT_EQ(session.dump(), "{\"startTime\":\"2026-03-01T00:00:00.000Z\",\"endTime\":\"2026-03-01T00:06:01.000Z\","
-                            "\"durationMinutes\":6.02,\"realmlist\":\"logon.example.org\"}");
+  EXPECT_EQ(session.dump(),
+            "{\"startTime\":\"2026-03-01T00:00:00.000Z\",\"endTime\":\"2026-03-01T00:06:01.000Z\","
+            "\"durationMinutes\":6.02,\"realmlist\":\"logon.example.org\"}");
   EXPECT_EQ(session["realmlist"], "logon.example.org");
 
   const Reply history = call("load_sessions", {{"exePath", key}});

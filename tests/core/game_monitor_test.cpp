@@ -1,6 +1,6 @@
-#include "game_test_support.h"
 #include "game/game_monitor.h"
 #include "game/session_history.h"
+#include "game_test_support.h"
 
 namespace brimvale::game_test {
 namespace {
@@ -18,7 +18,10 @@ public:
   }
   MonitorEnvironment env() {
     MonitorEnvironment e;
-    e.snapshot = [this] { std::lock_guard l(m_); return procs_; };
+    e.snapshot = [this] {
+      std::lock_guard l(m_);
+      return procs_;
+    };
     e.kill = [this](std::uint32_t pid) {
       std::lock_guard l(m_);
       kills_.push_back(pid);
@@ -41,9 +44,18 @@ public:
     std::lock_guard l(m_);
     procs_.clear();
   }
-  std::vector<std::uint32_t> kills() { std::lock_guard l(m_); return kills_; }
-  int launches() { std::lock_guard l(m_); return launches_; }
-  void fail_launches(std::optional<CommandError> error) { std::lock_guard l(m_); launch_error_ = std::move(error); }
+  std::vector<std::uint32_t> kills() {
+    std::lock_guard l(m_);
+    return kills_;
+  }
+  int launches() {
+    std::lock_guard l(m_);
+    return launches_;
+  }
+  void fail_launches(std::optional<CommandError> error) {
+    std::lock_guard l(m_);
+    launch_error_ = std::move(error);
+  }
   // Waits for a launch that runs on the monitor's relaunch thread.
   bool wait_launches(int n) {
     for (int i = 0; i < 2000 && launches() < n; ++i) std::this_thread::sleep_for(5ms);
@@ -71,8 +83,8 @@ protected:
   // Starts watching through the command so the server id is set, then stops the task so
   // the test drives each poll itself.
   void watch_as(const std::string& server_id) {
-    ASSERT_TRUE(call("start_process_monitoring",
-                     {{"exePath", key_}, {"serverId", server_id}, {"intervalMs", 3600000u}}).ok());
+    ASSERT_TRUE(
+        call("start_process_monitoring", {{"exePath", key_}, {"serverId", server_id}, {"intervalMs", 3600000u}}).ok());
     ASSERT_TRUE(recorder_->wait_until([](const auto& ev) { return !ev.empty(); }));
     ASSERT_TRUE(call("stop_process_monitoring", {{"exePath", key_}}).ok());
     EXPECT_FALSE(monitor().is_monitoring(key_));
@@ -96,7 +108,7 @@ protected:
 
 TEST(MonitorInterval, DefaultsToFiveSecondsAndNeverPollsFasterThanOnce) {
   const std::pair<std::optional<std::uint64_t>, milliseconds> cases[] = {
-      {std::nullopt, 5000ms}, {0, 1000ms}, {200, 1000ms}, {999, 1000ms}, {1000, 1000ms}, {3000, 3000ms},
+      {std::nullopt, 5000ms},           {0, 1000ms}, {200, 1000ms}, {999, 1000ms}, {1000, 1000ms}, {3000, 3000ms},
       {UINT64_MAX, milliseconds::max()}};
   for (const auto& [given, expected] : cases) {
     EXPECT_EQ(GameMonitor::effective_interval(given), expected) << (given ? std::to_string(*given) : "none");
@@ -138,8 +150,8 @@ TEST_F(GameMonitorTest, RecordsSessionsOfFiveMinutesOrMoreAndAlwaysRestoresConfi
     const auto ended = recorder_->named("session-ended");
     ASSERT_EQ(ended.size(), 1u);
     EXPECT_EQ(ended[0].payload.dump(),
-              "{\"exePath\":" + nlohmann::json(key_).dump() + ",\"serverId\":\"srv-1\",\"session\":" +
-                  session_to_json(history.back()).dump() + "}");
+              "{\"exePath\":" + nlohmann::json(key_).dump() +
+                  ",\"serverId\":\"srv-1\",\"session\":" + session_to_json(history.back()).dump() + "}");
     EXPECT_EQ(recorder_->events().back().payload.dump(), status_json(false));
   }
   const auto first = load_sessions(exe_).front();
@@ -265,7 +277,8 @@ TEST_F(GameMonitorTest, AnEndWhileNotWatchedIsRecordedByTheNextWatch) {
   poll();
   world_.advance(600s);
   world_.end_clients();  // ends while nobody polls
-  ASSERT_TRUE(call("start_process_monitoring", {{"exePath", key_}, {"serverId", "srv-2"}, {"intervalMs", 3600000u}}).ok());
+  ASSERT_TRUE(
+      call("start_process_monitoring", {{"exePath", key_}, {"serverId", "srv-2"}, {"intervalMs", 3600000u}}).ok());
   ASSERT_TRUE(recorder_->wait_until([](const auto& ev) { return ev.size() >= 3; }));
   EXPECT_EQ(event_log(), (std::vector<std::string>{"running", "session-ended", "stopped"}));
   EXPECT_EQ(recorder_->named("session-ended")[0].payload["serverId"], "srv-2");

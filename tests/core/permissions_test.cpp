@@ -1,7 +1,7 @@
+#include "fs/permissions.h"
 #include "errors/command_error.h"
 #include "game_folders_process_helpers.h"
 #include "game_folders_test_support.h"
-#include "fs/permissions.h"
 
 #include <gtest/gtest.h>
 

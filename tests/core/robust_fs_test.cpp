@@ -1,9 +1,9 @@
+#include "fs/robust_fs.h"
 #include "errors/command_error.h"
+#include "fs/paths.h"
+#include "fs/robust_write.h"
 #include "game_folders_process_helpers.h"
 #include "game_folders_test_support.h"
-#include "fs/paths.h"
-#include "fs/robust_fs.h"
-#include "fs/robust_write.h"
 
 #include <gtest/gtest.h>
 
@@ -164,7 +164,7 @@ TEST_F(RobustFs, BlockedDeletionReportsTheBlocker) {
   if (!running_as_root()) GTEST_SKIP() << "needs root to prepare entries another user cannot delete";
   make_addon(addons, "ReadOnly");
   fs::permissions(addons / "ReadOnly", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                          fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+                                           fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
   make_addon(addons, "Protected");
   write_text(addons / "Held.lua", "x");
   write_text(addons / "Plain.lua", "x");
@@ -197,21 +197,22 @@ TEST_F(RobustFs, BlockedDeletionReportsTheBlocker) {
                     .dump() +
                 waits_text);
   EXPECT_EQ(attempt("Held.lua"),
-            nlohmann::ordered_json({{"code", "ELOCKED"},
-                                    {"message", "Cannot delete " + a +
-                                                    "/Held.lua: the file is open or locked by another process."},
-                                    {"path", a + "/Held.lua"},
-                                    {"blockerType", "locked"}})
+            nlohmann::ordered_json(
+                {{"code", "ELOCKED"},
+                 {"message", "Cannot delete " + a + "/Held.lua: the file is open or locked by another process."},
+                 {"path", a + "/Held.lua"},
+                 {"blockerType", "locked"}})
                     .dump() +
                 waits_text);
   for (std::string name : {"Protected", "Plain.lua"}) {
-    EXPECT_EQ(attempt(name), nlohmann::ordered_json({{"code", "EPERM"},
-                                                     {"message", "Failed to delete " + a + "/" + name +
-                                                                     ": permission denied or protected."},
-                                                     {"path", a + "/" + name},
-                                                     {"blockerType", "unknown"}})
-                                     .dump() +
-                                 waits_text);
+    EXPECT_EQ(
+        attempt(name),
+        nlohmann::ordered_json({{"code", "EPERM"},
+                                {"message", "Failed to delete " + a + "/" + name + ": permission denied or protected."},
+                                {"path", a + "/" + name},
+                                {"blockerType", "unknown"}})
+                .dump() +
+            waits_text);
   }
   // Nothing was lost on the way.
   EXPECT_EQ(read_text(addons / "ReadOnly" / "ReadOnly.toc"), "## Title: ReadOnly\n");
@@ -283,7 +284,8 @@ TEST_F(RobustFs, CopyRefusesMissingSourcesAndCopiesIntoThemselves) {
 
 TEST_F(RobustFs, MoveFallsBackToCopyAcrossFileSystems) {
   const fs::path shm = "/dev/shm";
-  struct stat a {}, b {};
+  struct stat a {
+  }, b{};
   if (::stat(shm.c_str(), &a) != 0 || ::stat(tmp.path().c_str(), &b) != 0 || a.st_dev == b.st_dev) {
     GTEST_SKIP() << "no second file system to move across";
   }

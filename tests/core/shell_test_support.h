@@ -2,10 +2,10 @@
 // Helpers for the window and shell tests: a throw-away home folder and recording fakes of
 // the window, the dialogs and the desktop opener.
 #include "app/app_context.h"
-#include "bridge/dispatcher.h"
 #include "app/command_registry.h"
-#include "host/desktop_shell.h"
+#include "bridge/dispatcher.h"
 #include "fake_clock.h"
+#include "host/desktop_shell.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -65,7 +65,7 @@ public:
   void open_url(const std::string& url) override { record("url", url); }
   void open_path(const std::filesystem::path& path) override { record("path", path.string()); }
   void reveal(const std::filesystem::path& path) override { record("reveal", path.string()); }
-  std::string fail_with;  // non-empty: every call fails with this text
+  std::string fail_with;           // non-empty: every call fails with this text
   std::vector<std::string> calls;  // "url https://..." etc.
 
 private:

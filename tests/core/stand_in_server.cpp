@@ -1,19 +1,19 @@
 #include "core/stand_in_server.h"
 
 #include "app/command_registry.h"
-#include "platform/files.h"
 #include "net/http_client.h"
+#include "platform/files.h"
 
-#include <chrono>
-#include <cstdlib>
 #include <fcntl.h>
-#include <random>
 #include <signal.h>
 #include <spawn.h>
-#include <stdexcept>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+#include <chrono>
+#include <cstdlib>
+#include <random>
+#include <stdexcept>
+#include <thread>
 
 extern char** environ;
 

@@ -1,8 +1,8 @@
 #include "test_support.h"
 
+#include <unistd.h>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace brimvale::test {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include "app/app_context.h"
-#include "bridge/dispatcher.h"
 #include "app/command_registry.h"
+#include "bridge/dispatcher.h"
 #include "fake_clock.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
+#include "net/zip_download.h"
 #include "core/stand_in_server.h"
 #include "platform/files.h"
-#include "net/zip_download.h"
 
 #include <gtest/gtest.h>
 
@@ -102,8 +102,8 @@ TEST_F(ZipDownloadTest, AnyHostAndPlainHttpAreAccepted) {
 
 TEST_F(ZipDownloadTest, BodiesThatAreNotArchivesAreDeleted) {
   // Each small body arrives in one read: one progress event for its data, no final one.
-  for (const auto& [path, events] : std::vector<std::pair<std::string, size_t>>{
-           {"/_html", 1}, {"/_bytes/0", 0}, {"/_bytes/1?prefix=P", 1}}) {
+  for (const auto& [path, events] :
+       std::vector<std::pair<std::string, size_t>>{{"/_html", 1}, {"/_bytes/0", 0}, {"/_bytes/1?prefix=P", 1}}) {
     events_ = std::make_shared<RecordingSink>();
     app_->events.attach(events_);
     const json error = error_of(download(url("forgecdn.localhost", path), "page.zip"));
@@ -119,9 +119,11 @@ TEST_F(ZipDownloadTest, FailuresReportTheirCause) {
   };
   const std::vector<Case> cases = {
       {url("forgecdn.localhost", "/missing.zip"), "m.zip", "IO_ERROR", "Download failed: 404 Not Found"},
-      {url("forgecdn.localhost", "/_zip/a.zip?_status=503"), "m.zip", "IO_ERROR", "Download failed: 503 Service Unavailable"},
+      {url("forgecdn.localhost", "/_zip/a.zip?_status=503"), "m.zip", "IO_ERROR",
+       "Download failed: 503 Service Unavailable"},
       {"ftp://forgecdn.localhost/a.zip", "m.zip", "INVALID_URL", "Download URL must be HTTP(S)."},
-      {url("forgecdn.localhost", "/a.zip").replace(0, 5, "HTTPS"), "m.zip", "INVALID_URL", "Download URL must be HTTP(S)."},
+      {url("forgecdn.localhost", "/a.zip").replace(0, 5, "HTTPS"), "m.zip", "INVALID_URL",
+       "Download URL must be HTTP(S)."},
       {url("forgecdn.localhost", "/_zip/a.zip"), "my..addon.zip", "INVALID_PATH", "Invalid ZIP file name."},
       {url("forgecdn.localhost", "/_zip/a.zip"), " ", "INVALID_PATH", "Invalid ZIP file name."},
   };

@@ -68,7 +68,8 @@ RepoInfo GitHubClient::inspect_through_api(const std::string& owner, const std::
   for (int page = 1; page <= 2; ++page) {
     ApiAnswer answer;
     try {
-      answer = api_.get(base + "/branches?per_page=" + std::to_string(kBranchesPerPage) + "&page=" + std::to_string(page));
+      answer =
+          api_.get(base + "/branches?per_page=" + std::to_string(kBranchesPerPage) + "&page=" + std::to_string(page));
     } catch (const CommandError&) {
       break;  // the branches are a bonus; the repository record already answered
     }

@@ -1,10 +1,10 @@
 #pragma once
 #include "appdata/build_config.h"
+#include "fs/user_data.h"
+#include "net/http_client.h"
 #include "sources/github/github_api.h"
 #include "sources/github/github_git.h"
 #include "sources/github/github_repo_cache.h"
-#include "net/http_client.h"
-#include "fs/user_data.h"
 
 #include <chrono>
 #include <filesystem>

@@ -1,5 +1,5 @@
-#include "sources/github/github_client.h"
 #include "fs/file_io.h"
+#include "sources/github/github_client.h"
 
 #include "sources/github/github_names.h"
 #include "util/clock.h"
@@ -48,7 +48,6 @@ void remove_quietly(const std::filesystem::path& path) {
   std::filesystem::remove(path, ignored);
 }
 
-
 }  // namespace
 
 std::filesystem::path GitHubClient::download_zipball(const std::string& owner_in, const std::string& repo_in,
@@ -73,9 +72,12 @@ std::filesystem::path GitHubClient::download_zipball(const std::string& owner_in
     bool api_host;
   };
   const Candidate candidates[] = {
-      {archive + "/zip/refs/heads/" + ref, false}, {archive + "/zip/refs/tags/" + ref, false},
-      {archive + "/zip/" + ref, false},            {site + "/archive/refs/heads/" + ref + ".zip", false},
-      {site + "/archive/refs/tags/" + ref + ".zip", false}, {site + "/archive/" + ref + ".zip", false},
+      {archive + "/zip/refs/heads/" + ref, false},
+      {archive + "/zip/refs/tags/" + ref, false},
+      {archive + "/zip/" + ref, false},
+      {site + "/archive/refs/heads/" + ref + ".zip", false},
+      {site + "/archive/refs/tags/" + ref + ".zip", false},
+      {site + "/archive/" + ref + ".zip", false},
       {api + "/zipball/" + ref, true},
   };
 
