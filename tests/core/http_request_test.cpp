@@ -4,6 +4,7 @@
 #include "util/strings.h"
 
 #include <gtest/gtest.h>
+#include <fstream>
 
 #include <cctype>
 #include <chrono>
@@ -33,32 +34,12 @@ TEST(AllowedHosts, FollowsEachRoleRule) {
   const http::AllowedHosts hosts(HostRoles{"brimvale.app", "github.com", "api.github.com", "codeload.github.com",
                                            "githubusercontent.com", "www.curseforge.com", "api.curseforge.com",
                                            "forgecdn.net", "cursecdn.com"});
-  const std::vector<std::pair<std::string, bool>> cases = {
-      {"brimvale.app", true},
-      {"cdn.eu.brimvale.app", true},
-      {"BRIMVALE.App..", true},
-      {"evilbrimvale.app", false},
-      {"brimvale.app.evil.com", false},
-      {"github.com", true},
-      {"api.github.com", true},
-      {"codeload.github.com", true},
-      {"notgithub.com", false},
-      {"githubusercontent.com", false},
-      {"raw.githubusercontent.com", true},
-      {"www.curseforge.com", true},
-      {"api.curseforge.com", true},
-      {"curseforge.com", false},
-      {"media.curseforge.com", false},
-      {"forgecdn.net", false},
-      {"media.forgecdn.net", true},
-      {"cursecdn.com", false},
-      {"edge.cursecdn.com", true},
-      {"127.0.0.1", false},
-      {"[::1]", false},
-      {"1.github.com.2", false},
-      {"example.com", false},
-      {"", false},
-  };
+  // The page's routing test reads the same table, so the two cannot drift apart.
+  std::ifstream file(std::string(BRIMVALE_TEST_FIXTURES) + "/routed-hosts.json");
+  const auto table = nlohmann::json::parse(file);
+  std::vector<std::pair<std::string, bool>> cases;
+  for (const auto& row : table.at("cases")) cases.emplace_back(row.at(0).get<std::string>(), row.at(1).get<bool>());
+  ASSERT_FALSE(cases.empty());
   for (const auto& [host, allowed] : cases) EXPECT_EQ(hosts.allows(host), allowed) << host;
   EXPECT_TRUE(hosts.is_web_service("api.Brimvale.app."));
   EXPECT_FALSE(hosts.is_web_service("github.com"));
