@@ -36,8 +36,8 @@ TEST(WindowModule, ABrokenInstallGivesAClearErrorNamingTheModule) {
   const Case cases[] = {
       {"missing", [](const fs::path&) {}, "is missing"},
       {"not a library", [](const fs::path& m) { std::ofstream(m) << "not a shared library"; }, "could not be loaded"},
-      {"a library without the entry",
-       [](const fs::path& m) { fs::copy_file(BRIMVALE_MODULE_WITHOUT_ENTRY, m); }, "lacks brimvale_run_desktop"},
+      {"a library without the entry", [](const fs::path& m) { fs::copy_file(BRIMVALE_MODULE_WITHOUT_ENTRY, m); },
+       "lacks brimvale_run_desktop"},
   };
   for (const auto& c : cases) {
     TempFolder folder;
