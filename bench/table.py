@@ -36,16 +36,17 @@ def isolated_env(work):
     return env
 
 
-def run_measured(argv, env=None, stdout=subprocess.DEVNULL):
-    """Wall seconds and peak RSS (KiB) of one process."""
-    t0 = time.perf_counter()
-    p = subprocess.Popen(argv, env=env, stdout=stdout, stderr=subprocess.DEVNULL)
-    _, status, usage = os.wait4(p.pid, 0)
-    elapsed = time.perf_counter() - t0
-    p.returncode = os.waitstatus_to_exitcode(status)
-    if p.returncode != 0:
-        raise RuntimeError(f"{argv[0]} {argv[1:3]} failed: {p.returncode}")
-    return elapsed, usage.ru_maxrss
+def run_measured(argv, env=None):
+    """Wall seconds and peak RSS (KiB) of one process. The peak comes from /usr/bin/time: a
+    child forked from this Python would report Python's own size as its peak."""
+    with tempfile.NamedTemporaryFile("r") as report:
+        t0 = time.perf_counter()
+        p = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report.name] + argv, env=env,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        elapsed = time.perf_counter() - t0
+        if p.returncode != 0:
+            raise RuntimeError(f"{argv[0]} {argv[1:3]} failed: {p.returncode}")
+        return elapsed, int(report.read().split()[-1])
 
 
 def median_run(argv, env=None, runs=RUNS, before=None):
