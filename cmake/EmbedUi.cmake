@@ -26,12 +26,22 @@ function(brimvale_embed_ui out_cpp)
       DEPENDS ${dist_files}
       VERBATIM)
   endif()
+  # Compressed once here, so browser mode answers from memory (cmake/tools/ui_precompress.cpp).
+  if(NOT TARGET ui_precompress)
+    pkg_check_modules(BROTLIENC REQUIRED IMPORTED_TARGET libbrotlienc)
+    find_package(ZLIB REQUIRED)
+    add_executable(ui_precompress ${CMAKE_SOURCE_DIR}/cmake/tools/ui_precompress.cpp)
+    target_link_libraries(ui_precompress PRIVATE PkgConfig::BROTLIENC ZLIB::ZLIB)
+    brimvale_warnings(ui_precompress)
+  endif()
+  set(compressed_dir ${CMAKE_BINARY_DIR}/ui-compressed)
   set(scripts_dir ${CMAKE_SOURCE_DIR}/src/shell/gtk/scripts)
   file(GLOB page_scripts CONFIGURE_DEPENDS ${scripts_dir}/*.js)
   add_custom_command(OUTPUT ${out_cpp}
-    COMMAND ${CMAKE_COMMAND} -DDIST=${ui_dir}/dist -DSCRIPTS=${scripts_dir} -DOUT=${out_cpp}
-            -P ${CMAKE_SOURCE_DIR}/cmake/GenerateUiAssets.cmake
-    DEPENDS ${stamp} ${page_scripts} ${CMAKE_SOURCE_DIR}/cmake/GenerateUiAssets.cmake
+    COMMAND ui_precompress ${ui_dir}/dist ${compressed_dir}
+    COMMAND ${CMAKE_COMMAND} -DDIST=${ui_dir}/dist -DSCRIPTS=${scripts_dir} -DCOMPRESSED=${compressed_dir}
+            -DOUT=${out_cpp} -P ${CMAKE_SOURCE_DIR}/cmake/GenerateUiAssets.cmake
+    DEPENDS ${stamp} ${page_scripts} ${CMAKE_SOURCE_DIR}/cmake/GenerateUiAssets.cmake ui_precompress
     COMMENT "Embedding the interface files"
     VERBATIM)
 endfunction()

@@ -4,12 +4,14 @@
 # The window's page scripts (SCRIPTS, a folder; optional) go in the same way: each NAME.js
 # becomes the global NUL-terminated string brimvale_page_script_NAME, declared in
 # shell/gtk/page_scripts.h, so a missing script fails the link rather than the run.
-# Inputs: DIST, SCRIPTS, OUT.
+# Where COMPRESSED (a folder; optional) holds FILE.gz / FILE.br for a file of DIST, those are
+# embedded beside it and served to clients that accept them.
+# Inputs: DIST, SCRIPTS, COMPRESSED, OUT.
 if(NOT EXISTS "${DIST}/index.html")
   message(FATAL_ERROR "${DIST}/index.html is missing: build the interface first (npm run build in ui/)")
 endif()
-if(DIST MATCHES "[\"\\\\]")
-  message(FATAL_ERROR "the interface folder path must not contain quotes or backslashes: ${DIST}")
+if(DIST MATCHES "[\"\\\\]" OR COMPRESSED MATCHES "[\"\\\\]")
+  message(FATAL_ERROR "the interface folder paths must not contain quotes or backslashes: ${DIST} ${COMPRESSED}")
 endif()
 file(GLOB_RECURSE files RELATIVE "${DIST}" "${DIST}/*")
 list(SORT files)
@@ -25,7 +27,19 @@ foreach(f IN LISTS files)
   string(APPEND blobs "// ${f} sha256:${hash}\n")
   string(APPEND blobs "asm(BRIMVALE_UI_SECTION \"\\n.balign 16\\nbrimvale_ui_${i}:\\n.incbin \\\"${DIST}/${f}\\\"\\nbrimvale_ui_${i}_end:\\n.byte 0\\n.previous\\n\");\n")
   string(APPEND blobs "extern \"C\" const unsigned char brimvale_ui_${i}[];\nextern \"C\" const unsigned char brimvale_ui_${i}_end[];\n")
-  string(APPEND rows "    {\"${f}\", brimvale_ui_${i}, brimvale_ui_${i}_end},\n")
+  set(variants "")
+  foreach(kind gz br)
+    if(DEFINED COMPRESSED AND NOT COMPRESSED STREQUAL "" AND EXISTS "${COMPRESSED}/${f}.${kind}")
+      file(SHA256 "${COMPRESSED}/${f}.${kind}" hash)
+      string(APPEND blobs "// ${f}.${kind} sha256:${hash}\n")
+      string(APPEND blobs "asm(BRIMVALE_UI_SECTION \"\\n.balign 16\\nbrimvale_ui_${i}_${kind}:\\n.incbin \\\"${COMPRESSED}/${f}.${kind}\\\"\\nbrimvale_ui_${i}_${kind}_end:\\n.byte 0\\n.previous\\n\");\n")
+      string(APPEND blobs "extern \"C\" const unsigned char brimvale_ui_${i}_${kind}[];\nextern \"C\" const unsigned char brimvale_ui_${i}_${kind}_end[];\n")
+      string(APPEND variants ", brimvale_ui_${i}_${kind}, brimvale_ui_${i}_${kind}_end")
+    else()
+      string(APPEND variants ", nullptr, nullptr")
+    endif()
+  endforeach()
+  string(APPEND rows "    {\"${f}\", brimvale_ui_${i}, brimvale_ui_${i}_end${variants}},\n")
   math(EXPR i "${i} + 1")
 endforeach()
 

@@ -5,9 +5,10 @@
 #include "app/serve_mode.h"
 #include "bridge/dispatcher.h"
 #include "installer/setup_mode.h"
+#include "platform/folders.h"
 #include "platform/process_signals.h"
 #include "shell/embedded/embedded_assets.h"
-#include "shell/gtk/desktop_app.h"
+#include "shell/window_module.h"
 
 #include <iostream>
 #include <string>
@@ -39,8 +40,9 @@ int main(int argc, char** argv) {
     Dispatcher dispatcher(table);
     shell::EmbeddedAssets assets;
     if (options.serve) return run_serve(app, dispatcher, assets, options.port);
-    return shell::run_desktop(app.shell, app.events, dispatcher, assets,
-                              {app.setup_ui.is_setup_mode(), options.self_test_screenshot});
+    const shell::RunDesktopEntry run_desktop = shell::load_window_module(platform::executable_path().parent_path());
+    return run_desktop(app.shell, app.events, dispatcher, assets,
+                       {app.setup_ui.is_setup_mode(), options.self_test_screenshot});
   } catch (const std::exception& e) {
     std::cerr << "[Brimvale] " << e.what() << "\n";
     return 1;

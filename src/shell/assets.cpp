@@ -2,6 +2,7 @@
 
 #include "util/strings.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -71,6 +72,88 @@ std::optional<std::string> asset_key_for(std::string_view request_path) {
   }
   if (decoded.back() == '/') return std::nullopt;
   return decoded;
+}
+
+namespace {
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// The weight of a "q=" value in thousandths; a malformed value counts as 0 (refused).
+int weight_of(std::string_view q) {
+  q = trim(q);
+  if (q.empty() || (q[0] != '0' && q[0] != '1')) return 0;
+  int whole = q[0] - '0';
+  int fraction = 0;
+  int digits = 0;
+  if (q.size() > 1) {
+    if (q[1] != '.') return 0;
+    for (char c : q.substr(2)) {
+      if (c < '0' || c > '9' || digits == 3) return 0;
+      fraction = fraction * 10 + (c - '0');
+      ++digits;
+    }
+  }
+  while (digits++ < 3) fraction *= 10;
+  if (whole == 1 && fraction > 0) return 0;  // above 1
+  return whole * 1000 + fraction;
+}
+
+struct Weights {
+  int brotli = -1;  // -1: not named
+  int gzip = -1;
+  int identity = -1;
+  int any = -1;
+};
+
+Weights parse_accept_encoding(std::string_view header) {
+  Weights w;
+  while (!header.empty()) {
+    const auto comma = header.find(',');
+    std::string_view item = header.substr(0, comma);
+    header = comma == std::string_view::npos ? std::string_view() : header.substr(comma + 1);
+    const auto semi = item.find(';');
+    const std::string name = util::ascii_lower(trim(item.substr(0, semi)));
+    int weight = 1000;
+    if (semi != std::string_view::npos) {
+      std::string_view params = item.substr(semi + 1);
+      while (!params.empty()) {
+        const auto next = params.find(';');
+        const std::string_view param = trim(params.substr(0, next));
+        params = next == std::string_view::npos ? std::string_view() : params.substr(next + 1);
+        if (param.size() >= 2 && (param[0] == 'q' || param[0] == 'Q') && param[1] == '=') {
+          weight = weight_of(param.substr(2));
+        }
+      }
+    }
+    if (name == "br") w.brotli = std::max(w.brotli, weight);
+    if (name == "gzip" || name == "x-gzip") w.gzip = std::max(w.gzip, weight);
+    if (name == "identity") w.identity = std::max(w.identity, weight);
+    if (name == "*") w.any = std::max(w.any, weight);
+  }
+  return w;
+}
+
+}  // namespace
+
+EncodedAsset pick_encoding(const Asset& asset, std::string_view accept_encoding) {
+  const Weights w = parse_accept_encoding(accept_encoding);
+  const auto named_or_any = [&](int named) { return named >= 0 ? named : std::max(w.any, 0); };
+  EncodedAsset best{asset.bytes, ""};
+  // The plain file is always acceptable unless refused outright.
+  int best_weight = w.identity >= 0 ? w.identity : (w.any == 0 ? 0 : 1);
+  const auto consider = [&](std::string_view bytes, std::string_view name, int weight) {
+    if (bytes.empty() || weight <= 0 || weight < best_weight) return;
+    if (weight == best_weight && !best.encoding.empty()) return;  // keep the earlier, smaller one
+    best = {bytes, name};
+    best_weight = weight;
+  };
+  consider(asset.brotli, "br", named_or_any(w.brotli));
+  consider(asset.gzip, "gzip", named_or_any(w.gzip));
+  return best;
 }
 
 }  // namespace brimvale::shell

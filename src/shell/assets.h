@@ -9,7 +9,21 @@ struct Asset {
   std::string_view bytes;
   std::string_view mime_type;
   bool is_document = false;  // an HTML page: gets the content security policy
+  // The same file compressed at build time; empty where compression would not pay.
+  std::string_view gzip;
+  std::string_view brotli;
 };
+
+// The bytes to send for `asset` and their Content-Encoding ("" for the file as it is).
+struct EncodedAsset {
+  std::string_view bytes;
+  std::string_view encoding;
+};
+
+// Picks the smallest variant the client accepts by its Accept-Encoding header: weights
+// ("q=") are honoured, "*" covers codings not named, q=0 refuses; among equal weights brotli
+// beats gzip beats the plain file. The plain file is the answer when nothing else fits.
+EncodedAsset pick_encoding(const Asset& asset, std::string_view accept_encoding);
 
 // The interface files the transports serve.
 class AssetSource {

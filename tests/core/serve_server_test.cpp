@@ -17,10 +17,16 @@ public:
     auto it = files.find(std::string(key));
     if (it == files.end()) return std::nullopt;
     const auto mime = mime_type_for(key);
-    return Asset{it->second, mime, mime == "text/html"};
+    const auto gz = gzip.find(it->first);
+    const auto br = brotli.find(it->first);
+    return Asset{it->second, mime, mime == "text/html", gz == gzip.end() ? "" : std::string_view(gz->second),
+                 br == brotli.end() ? "" : std::string_view(br->second)};
   }
   std::map<std::string, std::string> files{{"index.html", "<!doctype html><title>t</title>"},
                                            {"assets/app.js", "console.log(1)"}};
+  // Stand-ins for the build's compressed variants: the server only chooses, never compresses.
+  std::map<std::string, std::string> gzip{{"assets/app.js", "GZIP-BYTES"}};
+  std::map<std::string, std::string> brotli{{"assets/app.js", "BROTLI-BYTES"}};
 };
 
 constexpr const char* kToken = "0123456789abcdef";
@@ -143,6 +149,60 @@ TEST(ServeServer, CarriesInvocationsAndWindowOperations) {
       h.client().Post("/api/window", {{"X-Brimvale-Token", kToken}}, R"({"op":"isMaximized"})", "application/json");
   ASSERT_TRUE(window);
   EXPECT_EQ(window->body, R"({"result":false})");
+}
+
+TEST(ServeServer, AnswersAssetsWithTheVariantAcceptEncodingAsksFor) {
+  ServeHarness h;
+  struct Case {
+    const char* path;
+    const char* accept;
+    const char* encoding;
+    const char* body;
+  };
+  const Case cases[] = {
+      {"/assets/app.js", "", "", "console.log(1)"},
+      {"/assets/app.js", "gzip, deflate, br", "br", "BROTLI-BYTES"},
+      {"/assets/app.js", "gzip, deflate", "gzip", "GZIP-BYTES"},
+      {"/assets/app.js", "br;q=0, gzip;q=0", "", "console.log(1)"},
+      {"/index.html", "gzip, br", "", "<!doctype html><title>t</title>"},  // no variant: as it is
+  };
+  auto client = h.client();
+  client.set_decompress(false);
+  for (const auto& c : cases) {
+    httplib::Headers headers{{"Cookie", h.cookie()}};
+    if (*c.accept) headers.emplace("Accept-Encoding", c.accept);
+    auto res = client.Get(c.path, headers);
+    ASSERT_TRUE(res) << c.accept;
+    EXPECT_EQ(res->status, 200) << c.accept;
+    EXPECT_EQ(res->get_header_value("Content-Encoding"), c.encoding) << c.path << " " << c.accept;
+    EXPECT_EQ(res->body, c.body) << c.path << " " << c.accept;
+    EXPECT_EQ(res->get_header_value("Vary"), std::string(c.path) == "/index.html" ? "" : "Accept-Encoding");
+  }
+}
+
+TEST(ServeServer, CommandRepliesAreNeverCompressed) {
+  ServeHarness h;
+  auto client = h.client();
+  client.set_decompress(false);
+  auto res = client.Post("/api/invoke", {{"Cookie", h.cookie()}, {"Accept-Encoding", "br, gzip"}},
+                         R"({"name":"probe","args":{"word":"hi"}})", "application/json");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->get_header_value("Content-Encoding"), "");
+  EXPECT_EQ(res->body, R"({"result":{"echo":"hi"}})");
+}
+
+TEST(ServeServer, KeepsOneConnectionOpenForManyCalls) {
+  ServeHarness h;
+  auto client = h.client();
+  client.set_keep_alive(true);
+  for (int i = 0; i < 50; ++i) {
+    auto res = client.Post("/api/invoke", {{"Cookie", h.cookie()}}, R"({"name":"probe","args":{"word":"hi"}})",
+                           "application/json");
+    ASSERT_TRUE(res) << i;
+    // The server says "close" on the last request it allows on a connection.
+    EXPECT_NE(res->get_header_value("Connection"), "close") << i;
+  }
+  EXPECT_EQ(h.runs.load(), 50);
 }
 
 TEST(ServeServer, EventsWaitForThePageAndArriveInOrder) {

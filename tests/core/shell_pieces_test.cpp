@@ -96,6 +96,46 @@ TEST(Assets, RequestPathsMapToKeysInsideTheRoot) {
   EXPECT_EQ(shell::mime_type_for("dir.v2/README"), "application/octet-stream");
 }
 
+TEST(Assets, AcceptEncodingPicksTheVariantTheClientTakes) {
+  const shell::Asset both{"plain", "text/javascript", false, "gz", "br"};
+  const shell::Asset gzip_only{"plain", "text/javascript", false, "gz", ""};
+  const shell::Asset neither{"plain", "image/png", false, "", ""};
+  struct Case {
+    const shell::Asset& asset;
+    const char* accept;
+    const char* encoding;
+  };
+  const Case cases[] = {
+      {both, "", ""},
+      {both, "gzip, deflate, br", "br"},
+      {both, "gzip, deflate", "gzip"},
+      {both, "GZIP", "gzip"},
+      {both, "x-gzip", "gzip"},
+      {both, "br;q=0.5, gzip", "gzip"},
+      {both, "br;q=0.5, gzip;q=0.5", "br"},
+      {both, "br;q=0, gzip;q=0", ""},
+      {both, "br;q=0", ""},
+      {both, "*", "br"},
+      {both, "*;q=0.2, identity", ""},
+      {both, "gzip;q=0.2, identity;q=0.1", "gzip"},
+      {both, "identity", ""},
+      {both, "br;q=abc, gzip;q=1.5", ""},  // malformed weights refuse
+      {both, "br ; q=1.0 , gzip", "br"},
+      {both, "deflate", ""},
+      {gzip_only, "br, gzip", "gzip"},
+      {gzip_only, "br", ""},
+      {neither, "br, gzip", ""},
+  };
+  for (const auto& c : cases) {
+    const auto picked = shell::pick_encoding(c.asset, c.accept);
+    EXPECT_EQ(picked.encoding, c.encoding) << c.accept;
+    const std::string_view expected = picked.encoding == "br"     ? c.asset.brotli
+                                      : picked.encoding == "gzip" ? c.asset.gzip
+                                                                  : c.asset.bytes;
+    EXPECT_EQ(picked.bytes, expected) << c.accept;
+  }
+}
+
 TEST(ServeAccess, HostOriginAndTokenRules) {
   shell::ServeAccessRules rules{4242, "secret-token"};
   EXPECT_TRUE(rules.host_allowed("127.0.0.1:4242"));

@@ -12,6 +12,7 @@
 #include "shell/gtk/ui_wait.h"
 
 #include <iostream>
+#include <type_traits>
 
 namespace brimvale::shell {
 
@@ -117,3 +118,12 @@ int run_desktop(DesktopShell& desktop, EventHub& events, Dispatcher& dispatcher,
 }
 
 }  // namespace brimvale::shell
+
+// The window module's one entry point (shell/window_module.h).
+extern "C" __attribute__((visibility("default"))) int brimvale_run_desktop(
+    brimvale::DesktopShell& desktop, brimvale::EventHub& events, brimvale::Dispatcher& dispatcher,
+    const brimvale::shell::AssetSource& assets, const brimvale::shell::DesktopOptions& options) {
+  return brimvale::shell::run_desktop(desktop, events, dispatcher, assets, options);
+}
+static_assert(std::is_same_v<decltype(&brimvale_run_desktop), brimvale::shell::RunDesktopEntry>,
+              "the entry point must match what the executable looks up");

@@ -2,18 +2,10 @@
 #include "bridge/dispatcher.h"
 #include "host/desktop_shell.h"
 #include "shell/assets.h"
+#include "shell/window_module.h"
 #include "util/events.h"
 
-#include <filesystem>
-#include <optional>
-
 namespace brimvale::shell {
-
-struct DesktopOptions {
-  bool setup_mode = false;
-  // Set: run the window self-test and save its screenshot here.
-  std::optional<std::filesystem::path> self_test_screenshot;
-};
 
 // Opens the main window with the interface and runs the event loop until it closes.
 // Returns the process exit status (1 when no display is available).

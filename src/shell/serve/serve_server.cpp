@@ -6,6 +6,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <memory>
 #include <stdexcept>
 
 namespace brimvale::shell {
@@ -13,6 +14,28 @@ namespace brimvale::shell {
 namespace {
 
 constexpr const char* kJson = "application/json";
+
+// A body httplib writes straight from `bytes`, which must outlive the reply: no copy, and
+// httplib leaves a body with a known length uncompressed.
+void send_view(httplib::Response& res, std::string_view bytes, const std::string& type) {
+  if (bytes.empty()) {
+    res.set_content(std::string(), type);
+    return;
+  }
+  res.set_content_provider(bytes.size(), type,
+                           [bytes](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                             return sink.write(bytes.data() + offset, length);
+                           });
+}
+
+// Command replies are small and change every time: sent as they are, never compressed.
+void send_json(httplib::Response& res, std::string body) {
+  auto owned = std::make_shared<const std::string>(std::move(body));
+  res.set_content_provider(owned->size(), kJson,
+                           [owned](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                             return sink.write(owned->data() + offset, length);
+                           });
+}
 
 void forbid(httplib::Response& res) {
   res.status = 403;
@@ -31,6 +54,12 @@ ServeServer::ServeServer(Dispatcher& dispatcher, EventHub& events, const AssetSo
   rules_.token = options_.token.empty() ? random_token() : options_.token;
   // Long polls hold a worker each; leave room for invocations beside them.
   server_->new_task_queue = [] { return new httplib::ThreadPool(16); };
+  // httplib sends a reply's head and body apart; with Nagle on, the body waits for the
+  // client's delayed ACK (~40 ms a request).
+  server_->set_tcp_nodelay(true);
+  // A page keeps a few connections and calls many commands over them; closing every fifth
+  // request made it reconnect all the time.
+  server_->set_keep_alive_max_count(1000);
   events_.attach(log_);
   install_routes();
 }
@@ -99,7 +128,7 @@ void ServeServer::install_routes() {
     nlohmann::json args = body.contains("args") ? body["args"] : nlohmann::json::object();
     const Reply reply = dispatcher_.invoke_and_wait(body["name"].get<std::string>(), std::move(args));
     res.set_header("Cache-Control", "no-store");
-    res.set_content(reply_envelope(reply), kJson);
+    send_json(res, reply_envelope(reply));
   });
 
   server_->Post("/api/window", [this](const httplib::Request& req, httplib::Response& res) {
@@ -109,7 +138,7 @@ void ServeServer::install_routes() {
                                                                              : std::string();
     };
     res.set_header("Cache-Control", "no-store");
-    res.set_content(run_window_message(window_, text("op"), text("edge")), kJson);
+    send_json(res, run_window_message(window_, text("op"), text("edge")));
   });
 
   server_->Get("/api/events", [this](const httplib::Request& req, httplib::Response& res) {
@@ -121,7 +150,7 @@ void ServeServer::install_routes() {
       return;
     }
     res.set_header("Cache-Control", "no-store");
-    res.set_content(EventLog::to_json(log_->wait_after(after, options_.event_wait)), kJson);
+    send_json(res, EventLog::to_json(log_->wait_after(after, options_.event_wait)));
   });
 
   server_->Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
@@ -141,7 +170,11 @@ void ServeServer::install_routes() {
     if (asset->is_document) res.set_header("Content-Security-Policy", content_security_policy(build_dev_server()));
     std::string type(asset->mime_type);
     if (type.starts_with("text/")) type += "; charset=utf-8";
-    res.set_content(std::string(asset->bytes), type);
+    // Variants were compressed at build time; pick one, never compress here.
+    const EncodedAsset encoded = pick_encoding(*asset, req.get_header_value("Accept-Encoding"));
+    if (!asset->gzip.empty() || !asset->brotli.empty()) res.set_header("Vary", "Accept-Encoding");
+    if (!encoded.encoding.empty()) res.set_header("Content-Encoding", std::string(encoded.encoding));
+    send_view(res, encoded.bytes, type);
   });
 }
 

@@ -113,10 +113,13 @@ export async function startRenderer(): Promise<void> {
     installExternalLinkGuard(window);
     await step('platform', () => markPlatform(native));
     await step('title bar', () => bindTitleBar());
-    await step('theme', () => forceDarkTheme(native));
-    await step('configuration', () => getBackendUrl().catch(() => undefined));
-    await step('language', () => loadLanguage(native));
-    await step('setup mode', () => checkSetupMode(native));
+    // Independent of each other: one round trip to the core instead of one each.
+    await Promise.all([
+      step('theme', () => forceDarkTheme(native)),
+      step('configuration', () => getBackendUrl().catch(() => undefined)),
+      step('language', () => loadLanguage(native)),
+      step('setup mode', () => checkSetupMode(native)),
+    ]);
     await showMainApplication(native);
   } catch (error) {
     console.error('[Brimvale] Failed to start renderer:', error);

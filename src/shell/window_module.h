@@ -1,0 +1,36 @@
+#pragma once
+#include "bridge/dispatcher.h"
+#include "host/desktop_shell.h"
+#include "shell/assets.h"
+#include "util/events.h"
+
+#include <filesystem>
+#include <optional>
+
+namespace brimvale::shell {
+
+struct DesktopOptions {
+  bool setup_mode = false;
+  // Set: run the window self-test and save its screenshot here.
+  std::optional<std::filesystem::path> self_test_screenshot;
+};
+
+// The window (GTK, WebKit) lives in a module beside the executable, loaded only when a
+// window opens, so one-shot commands and browser mode start without that stack.
+#if defined(_WIN32)
+inline constexpr const char* kWindowModuleFile = "brimvale-window.dll";
+#else
+inline constexpr const char* kWindowModuleFile = "brimvale-window.so";
+#endif
+inline constexpr const char* kWindowEntrySymbol = "brimvale_run_desktop";
+
+// What the module exports under kWindowEntrySymbol: opens the main window with the interface
+// and runs the event loop until it closes; returns the exit status (1 when no display).
+using RunDesktopEntry = int (*)(DesktopShell& desktop, EventHub& events, Dispatcher& dispatcher,
+                                const AssetSource& assets, const DesktopOptions& options);
+
+// Loads the window module from `folder`. Throws std::runtime_error naming the file when it
+// is missing or unusable (a broken install: the installer and updater ship it).
+RunDesktopEntry load_window_module(const std::filesystem::path& folder);
+
+}  // namespace brimvale::shell
