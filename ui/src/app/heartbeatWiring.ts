@@ -1,6 +1,5 @@
 // The heartbeat's real dependencies: the web service, the core and the current user.
 import { startAppHeartbeat } from '@/lib/heartbeat';
-import { currentUser } from '@/lib/session/currentUser';
 import { isGuestUser } from '@/lib/session/userServers';
 import { installationId, sendHeartbeat } from '@/lib/webService';
 import { whenNativeReady } from '@/native/native';
@@ -10,11 +9,12 @@ export function startHeartbeat(): () => void {
     send: (body) => sendHeartbeat(body),
     installationId: async () => installationId(await whenNativeReady()),
     appInfo: async () => (await whenNativeReady()).getAppVersion(),
+    // The core's stored user (known before the page has decided who is signed in); never for guests.
     userId: async () => {
-      // The stored user is the one the core keeps; the page's current user decides guest or not.
-      const user = currentUser();
-      if (!user || isGuestUser(user)) return undefined;
-      const stored = await (await whenNativeReady()).retrieveUser();
+      const native = await whenNativeReady();
+      const guest = await native.checkGuestMode().catch(() => null);
+      if (guest?.isGuest) return undefined;
+      const stored = await native.retrieveUser();
       return stored.success && stored.user && !isGuestUser(stored.user) ? stored.user.id : undefined;
     },
     setTimeout: (run, ms) => window.setTimeout(run, ms),

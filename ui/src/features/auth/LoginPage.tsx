@@ -24,6 +24,12 @@ export function LoginPage() {
   const submit = async (event: FormEvent) => {
     event.preventDefault();
     if (busy) return;
+    // Nothing to send yet: point at the field that is missing.
+    const missing = !username.trim() ? 'login-username' : !password ? 'login-password' : null;
+    if (missing) {
+      document.querySelector<HTMLInputElement>(`[data-testid="${missing}"]`)?.focus();
+      return;
+    }
     setBusy('login');
     setError(null);
     try {
@@ -111,7 +117,7 @@ export function LoginPage() {
               <i className="bi bi-exclamation-circle" aria-hidden="true" /> {message}
             </p>
           )}
-          <button type="submit" className="button button-block" data-testid="login-submit" disabled={busy !== null || !username.trim() || !password}>
+          <button type="submit" className="button button-block" data-testid="login-submit" disabled={busy !== null}>
             {busy === 'login' ? <span className="spinner spinner-small" aria-hidden="true" /> : <i className="bi bi-box-arrow-in-right" aria-hidden="true" />}
             {t('login.login')}
           </button>
