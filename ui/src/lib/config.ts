@@ -22,12 +22,16 @@ export const PRODUCT_PAGES = {
 
 export type ProductPage = keyof typeof PRODUCT_PAGES;
 
-/** Registrable domains of the remote services whose plain fetch requests go through the core. */
-export const REMOTE_DOMAINS = {
+/**
+ * Hosts of the remote services, by role, as the core's build configuration names them. The
+ * page routes a request through the core exactly when the core's host rules accept it.
+ */
+export const REMOTE_HOSTS = {
   webService: 'brimvale.app',
   githubSite: 'github.com',
   githubUserContent: 'githubusercontent.com',
-  curseforge: 'curseforge.com',
+  curseforgeSite: 'www.curseforge.com',
+  curseforgeApi: 'api.curseforge.com',
   curseforgeCdn: 'forgecdn.net',
   curseforgeOldCdn: 'cursecdn.com',
 } as const;
