@@ -120,6 +120,31 @@ test('signing in reaches the home route and the heartbeat names the user', async
   assert.match(last.uuid, /^[0-9a-f-]{36}$/);
 });
 
+test('the profile card changes the avatar within the rules and leads to the account page', async () => {
+  await page.getByTestId('nav-settings').click();
+  await page.getByTestId('profile-name').filter({ hasText: TEST_ACCOUNT.displayName }).waitFor();
+  const input = page.getByTestId('profile-avatar-file');
+  await input.setInputFiles({ name: 'notes.gif', mimeType: 'image/gif', buffer: Buffer.from('GIF89a') });
+  await page.locator('.toast').filter({ hasText: 'Only JPG, JPEG, and PNG files are allowed.' }).waitFor();
+  await input.setInputFiles({ name: 'huge.png', mimeType: 'image/png', buffer: Buffer.alloc(2 * 1024 * 1024 + 1) });
+  await page.locator('.toast').filter({ hasText: 'File size should not exceed 2MB.' }).waitFor();
+  const png = readFileSync(new URL('../../ui/public/icon-128.png', import.meta.url));
+  await input.setInputFiles({ name: 'me.png', mimeType: 'image/png', buffer: png });
+  await page.locator('.toast').filter({ hasText: 'Avatar updated successfully.' }).waitFor();
+  assert.match(await page.getByTestId('profile-avatar').locator('img').getAttribute('src'), /\/wp-content\/uploads\/avatars\/upload-1\.png$/);
+  const upload = (await services.requests()).find((r) => r.path === '/wp-json/wp/v2/users/avatar');
+  assert.match(upload.headers['content-type'], /^multipart\/form-data; boundary=/);
+  assert.match(upload.headers.authorization, /^Bearer bvs\.7\./);
+  // The stored user follows, so the next start shows the new picture at once.
+  assert.match((await stored()).user.user.meta.avatar, /upload-1\.png$/);
+
+  await page.getByTestId('profile-account').click();
+  await page.getByTestId('account-dialog').waitFor();
+  await page.getByTestId('account-continue').click();
+  for (let i = 0; i < 100 && !readFileSync(openedLog, 'utf8').includes('/account/'); i += 1) await new Promise((r) => setTimeout(r, 50));
+  assert.equal(readFileSync(openedLog, 'utf8').trim().split('\n').at(-1), `url ${services.webUrl('/account/')}`);
+});
+
 test('sign-out from the profile card returns to the login page and clears the stored sign-in', async () => {
   await page.getByTestId('nav-settings').click();
   await page.getByTestId('profile-name').filter({ hasText: TEST_ACCOUNT.displayName }).waitFor();

@@ -134,6 +134,8 @@ test('the changelog lists the app entries with their changes', async () => {
   ]);
   assert.equal(await list.locator('.changelog-date').first().textContent(), '18 June 2025');
   await shot('changelog-en');
+  await page.getByTestId('changelog-full').click();
+  assert.equal((await openedUrls(2)).at(-1), `url ${services.webUrl('/changelog/')}`);
   await services.faults({ match: { path: '/wp-json/wp/v2/changelog' }, fault: { status: 500 } });
   await page.getByTestId('changelog-refresh').click();
   assert.equal((await page.getByTestId('changelog-error').textContent()).trim(), 'Failed to load changelog (500)');

@@ -1,10 +1,10 @@
-import { useState, type FormEvent } from 'react';
+import { useEffect, useState, type FormEvent } from 'react';
 import { Trans, useTranslation } from 'react-i18next';
 import { useStore } from 'zustand';
 import { Flag } from '@/components/Flag';
 import { openLanguageDialog } from '@/components/LanguageDialog';
 import { openProductPage } from '@/lib/productPages';
-import { enterGuestMode, session, signIn } from '@/lib/session/currentUser';
+import { enterGuestMode, resumeStoredSignIn, session, signIn } from '@/lib/session/currentUser';
 import { login } from '@/lib/webService';
 import { loginErrorKey } from './loginErrors';
 
@@ -20,6 +20,10 @@ export function LoginPage() {
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState<Busy>(null);
   const message = error ?? notice;
+
+  useEffect(() => {
+    resumeStoredSignIn().catch((failure: unknown) => console.error('[Login] Could not read the stored sign-in:', failure));
+  }, []);
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();

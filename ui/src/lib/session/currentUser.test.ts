@@ -1,7 +1,7 @@
 import { AxiosError } from 'axios';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { StoredUser } from '@/native/commands';
-import { enterGuestMode, initializeUser, leaveGuestMode, session, signIn, signOut, type SessionDeps } from './currentUser';
+import { enterGuestMode, initializeUser, leaveGuestMode, resumeStoredSignIn, session, signIn, signOut, type SessionDeps } from './currentUser';
 
 const refused = (status: number) =>
   new AxiosError('refused', 'ERR_BAD_REQUEST', undefined, undefined, { status, statusText: '', headers: {}, config: {} as never, data: {} });
@@ -150,6 +150,13 @@ describe('signing in and out', () => {
     await signOut(plain.deps);
     expect(plain.state).toMatchObject({ token: null, user: null, guest: false });
     expect(session.getState().user).toBeNull();
+  });
+
+  it('the login page signs in at once with a token and user the core still holds', async () => {
+    expect(await resumeStoredSignIn(world({ user: stored }).deps)).toBe(false);
+    expect(session.getState().user).toBeNull();
+    expect(await resumeStoredSignIn(world({ token: 'tok', user: stored }).deps)).toBe(true);
+    expect(session.getState().user).toBe(stored);
   });
 
   it('guest mode is entered and left through the core flag', async () => {

@@ -132,6 +132,20 @@ export async function initializeUser(given?: SessionDeps): Promise<void> {
 }
 
 /**
+ * The login page's first step: a token and a user that the core still holds sign in at once
+ * (without asking the web service). Answers whether that happened.
+ */
+export async function resumeStoredSignIn(given?: SessionDeps): Promise<boolean> {
+  const deps = given ?? (await defaultDeps());
+  const token = await deps.native.retrieveToken().catch(() => null);
+  if (!token?.success || !token.token) return false;
+  const stored = await deps.native.retrieveUser().catch(() => null);
+  if (!stored?.success || !hasId(stored.user) || currentUser()) return false;
+  setUser(stored.user);
+  return true;
+}
+
+/**
  * Signs in with a login answer. An answer without a token (or without a user) stores nothing
  * and answers false.
  */
