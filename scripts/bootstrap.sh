@@ -17,8 +17,10 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev openssl unzip zip time
   # format check
   clang-format
-  # window smoke test and browser end-to-end tests
-  xvfb xauth chromium
+  # window smoke test and browser end-to-end tests; WebDriver for the real window
+  xvfb xauth chromium webkit2gtk-driver
+  # a small Chinese font, so Chinese text shows in the window and in screenshots
+  fonts-wqy-microhei
   # UI build
   nodejs npm
 )

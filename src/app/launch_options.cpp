@@ -28,11 +28,14 @@ LaunchOptions parse_launch_options(const std::vector<std::string>& args) {
         return options;
       }
       options.self_test_screenshot = args[++i];
+    } else if (a == "--automation") {
+      options.automation = true;
     } else if (a == "--help" || a == "-h") {
       options.help = true;
     }
   }
   if (port_given && !options.serve) options.error = "--port only applies to --serve";
+  if (options.serve && options.automation) options.error = "--automation needs the window, not --serve";
   if (options.serve && options.self_test_screenshot)
     options.error = "--self-test-screenshot needs the window, not --serve";
   return options;

@@ -12,6 +12,7 @@ struct LaunchOptions {
   bool serve = false;                                         // --serve: browser mode instead of the window
   int port = 0;                                               // --port N (with --serve); 0 picks a free port
   std::optional<std::filesystem::path> self_test_screenshot;  // --self-test-screenshot FILE
+  bool automation = false;                                    // --automation: WebDriver may control the window
   bool help = false;
   std::string error;  // set when the arguments cannot be used
 };
@@ -23,6 +24,7 @@ inline constexpr const char* kUsage =
     "       brimvale --serve [--port N]    serve the interface to a web browser on 127.0.0.1\n"
     "       brimvale --invoke NAME [JSON]  run one command and print its answer\n"
     "       brimvale --list-commands       print every command and its argument names\n"
-    "       brimvale --setup               run as the installer\n";
+    "       brimvale --setup               run as the installer\n"
+    "       brimvale --automation          open the window for WebDriver (end-to-end tests)\n";
 
 }  // namespace brimvale

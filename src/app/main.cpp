@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     if (options.serve) return run_serve(app, dispatcher, assets, options.port);
     const shell::RunDesktopEntry run_desktop = shell::load_window_module(platform::executable_path().parent_path());
     return run_desktop(app.shell, app.events, dispatcher, assets,
-                       {app.setup_ui.is_setup_mode(), options.self_test_screenshot});
+                       {app.setup_ui.is_setup_mode(), options.self_test_screenshot, options.automation});
   } catch (const std::exception& e) {
     std::cerr << "[Brimvale] " << e.what() << "\n";
     return 1;

@@ -13,6 +13,8 @@ struct DesktopOptions {
   bool setup_mode = false;
   // Set: run the window self-test and save its screenshot here.
   std::optional<std::filesystem::path> self_test_screenshot;
+  // Allow WebDriver to control the window (end-to-end tests).
+  bool automation = false;
 };
 
 // The window (GTK, WebKit) lives in a module beside the executable, loaded only when a

@@ -67,13 +67,20 @@ TEST(LaunchOptions, ReadsModeSwitchesAndRefusesUnusableOnes) {
   EXPECT_FALSE(o.serve);
   EXPECT_EQ(o.self_test_screenshot, std::filesystem::path("/tmp/a.png"));
   EXPECT_TRUE(o.error.empty());
+  // WebDriver control only ever follows the explicit switch.
+  EXPECT_FALSE(o.automation);
+  EXPECT_FALSE(parse_launch_options({}).automation);
+  o = parse_launch_options({"--automation"});
+  EXPECT_TRUE(o.automation);
+  EXPECT_TRUE(o.error.empty());
   for (const auto& bad : std::vector<std::vector<std::string>>{{"--serve", "--port"},
                                                                {"--serve", "--port", "0"},
                                                                {"--serve", "--port", "70000"},
                                                                {"--serve", "--port", "80x"},
                                                                {"--port", "8080"},
                                                                {"--self-test-screenshot"},
-                                                               {"--serve", "--self-test-screenshot", "a.png"}}) {
+                                                               {"--serve", "--self-test-screenshot", "a.png"},
+                                                               {"--serve", "--automation"}}) {
     EXPECT_FALSE(parse_launch_options(bad).error.empty()) << bad.back();
   }
 }

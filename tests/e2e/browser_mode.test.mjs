@@ -12,14 +12,17 @@ import {
   startServe,
   stopServe,
 } from './serve_harness.mjs';
+import { startServices } from './services_harness.mjs';
 
-let home, server, url, origin, context, page;
+let services, home, server, url, origin, context, page;
 
 before(async () => {
+  // The web service the page talks to is the stand-in on loopback.
+  services = await startServices();
   home = makeHome();
   const answers = join(home, 'dialog-answers.json');
   writeFileSync(answers, JSON.stringify({ open: ['/games/wow', null] }));
-  ({ server, url } = await startServe(home, { BRIMVALE_DIALOG_ANSWERS: answers }));
+  ({ server, url } = await startServe(home, { BRIMVALE_CONFIG: services.configFile, BRIMVALE_DIALOG_ANSWERS: answers }));
   assert.match(url, /^http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]{64}$/);
   origin = new URL(url).origin;
   context = await launchChromium(join(home, 'chromium-profile'));
@@ -29,6 +32,7 @@ before(async () => {
 after(async () => {
   await context?.close();
   if (server) assert.equal(await stopServe(server), 0, 'browser mode should stop cleanly on SIGTERM');
+  await services?.stop();
   removeHome(home);
 });
 

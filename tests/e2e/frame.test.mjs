@@ -13,13 +13,16 @@ import {
   startServe,
   stopServe,
 } from './serve_harness.mjs';
+import { startServices } from './services_harness.mjs';
 
-let home, server, url, context, page, openedLog;
+let services, home, server, url, context, page, openedLog;
 
 before(async () => {
+  // The web service the page talks to is the stand-in on loopback.
+  services = await startServices();
   home = makeHome();
   openedLog = join(home, 'opened-urls.log');
-  ({ server, url } = await startServe(home, { BRIMVALE_OPENED_URLS_LOG: openedLog }));
+  ({ server, url } = await startServe(home, { BRIMVALE_CONFIG: services.configFile, BRIMVALE_OPENED_URLS_LOG: openedLog }));
   context = await launchChromium(join(home, 'chromium-profile'), { viewport: { width: 1280, height: 760 } });
   page = context.pages()[0] ?? (await context.newPage());
 });
@@ -27,6 +30,7 @@ before(async () => {
 after(async () => {
   await context?.close();
   if (server) assert.equal(await stopServe(server), 0);
+  await services?.stop();
   removeHome(home);
 });
 
@@ -94,7 +98,7 @@ test('routes: signed-in pages lead to the login page, unknown ones say so', asyn
   await page.waitForURL(/#\/login$/);
   await page.goto(`${new URL(url).origin}/#/no/such/page`);
   await page.getByTestId('not-found').waitFor();
-  assert.equal((await page.getByTestId('not-found').textContent()).trim(), 'Page not found');
+  assert.equal((await page.getByTestId('not-found').locator('p').textContent()).trim(), 'Page not found');
   await page.goto(`${new URL(url).origin}/#/`);
   await page.waitForURL(/#\/login$/);
   await waitUntilStarted();

@@ -2,13 +2,18 @@
 // app's name and version (a command round trip through the window's bridge) and for that to
 // be painted, captures the window, and checks that an outside navigation leaves the page in
 // place. Here we check what it printed and look at the screenshot.
-import { test } from 'node:test';
+import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { mkdtempSync, mkdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { readPng, colourStats } from './png.mjs';
+import { startServices } from './services_harness.mjs';
+
+// The page talks to the stand-in web service on loopback, never to the real one.
+const services = await startServices();
+after(() => services.stop());
 
 const binary = process.env.BRIMVALE_BINARY;
 const artifacts = process.env.BRIMVALE_E2E_ARTIFACTS ?? mkdtempSync(join(tmpdir(), 'brimvale-e2e-'));
@@ -49,7 +54,7 @@ async function runWindow(extraArgs, screenshot) {
       'xvfb-run',
       ['-a', '-s', '-screen 0 1920x1080x24', binary, ...extraArgs, '--self-test-screenshot', screenshot],
       {
-        env: { PATH: process.env.PATH, HOME: home, LANG: 'C.UTF-8' },
+        env: { PATH: process.env.PATH, HOME: home, LANG: 'C.UTF-8', BRIMVALE_CONFIG: services.configFile },
         stdio: ['ignore', 'pipe', 'pipe'],
         detached: true,
       },
@@ -87,8 +92,10 @@ function checkScreenshot(file, width, height, run) {
   assert.equal(image.width, width);
   assert.equal(image.height, height);
   const stats = colourStats(image);
-  // Not blank: the dark page background dominates, and text and borders add many colours.
-  assert.equal(stats.dominant, '#121212', `dominant colour ${stats.dominant}${log}`);
+  // Not blank: a dark colour dominates, and text and borders add many colours.
+  // Dark: the page background, or in a small window the login card on it.
+  const channels = stats.dominant.slice(1).match(/../g).map((c) => parseInt(c, 16));
+  assert.ok(channels.every((c) => c <= 0x20), `dominant colour ${stats.dominant}${log}`);
   assert.ok(stats.dominantShare < 0.99, `almost one colour: ${stats.dominantShare}${log}`);
   assert.ok(stats.distinct >= 16, `only ${stats.distinct} colours${log}`);
 }

@@ -50,17 +50,23 @@ AppWebView::AppWebView(const AssetSource& assets, WebViewConfig config) : assets
   webkit_settings_set_enable_developer_extras(settings, config_.developer_tools);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-  auto* view = g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager", content_.get(),
-                            "settings", settings, nullptr);
+  // Only a view made for automation can be handed to a WebDriver session.
+  auto* view =
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager", content_.get(),
+                   "settings", settings, "is-controlled-by-automation", config_.automation ? TRUE : FALSE, nullptr);
   g_object_unref(settings);
   view_.reset(WEBKIT_WEB_VIEW(g_object_ref_sink(view)));
 
   signals_.emplace_back(view_.get(), "decide-policy", G_CALLBACK(on_decide_policy), this);
   signals_.emplace_back(view_.get(), "load-failed", G_CALLBACK(on_load_failed), this);
   signals_.emplace_back(view_.get(), "load-changed", G_CALLBACK(on_load_changed), this);
+  if (config_.automation) automation_ = std::make_unique<WindowAutomation>(context_.get(), view_.get());
 }
 
-AppWebView::~AppWebView() { signals_.clear(); }
+AppWebView::~AppWebView() {
+  automation_.reset();
+  signals_.clear();
+}
 
 std::vector<std::string> AppWebView::app_origins() const {
   std::vector<std::string> origins{kAppOrigin};

@@ -1,12 +1,14 @@
 #pragma once
 #include "platform/posix/glib_handles.h"
 #include "shell/assets.h"
+#include "shell/gtk/automation.h"
 #include "shell/gtk/signal_connection.h"
 
 #include <webkit2/webkit2.h>
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +20,8 @@ struct WebViewConfig {
   std::filesystem::path cache_dir;        // its caches
   std::optional<std::string> dev_server;  // development builds load the page from here
   bool developer_tools = false;
+  // WebDriver may control the view (end-to-end tests; the --automation switch).
+  bool automation = false;
   std::function<void(const std::string&)> open_external;  // the system browser
 };
 
@@ -63,6 +67,7 @@ private:
   platform::GObjectPtr<WebKitWebView> view_;
   std::function<void(const std::string&)> committed_;
   std::vector<SignalConnection> signals_;
+  std::unique_ptr<WindowAutomation> automation_;
 };
 
 }  // namespace brimvale::shell

@@ -72,6 +72,7 @@ int run_desktop(DesktopShell& desktop, EventHub& events, Dispatcher& dispatcher,
   config.cache_dir = root / "webview" / "cache";
   config.dev_server = build_dev_server();
   config.developer_tools = config.dev_server.has_value();
+  config.automation = options.automation;
   config.open_external = [&desktop](const std::string& url) {
     try {
       desktop.opener()->open_url(url);

@@ -1,12 +1,46 @@
 import { useEffect } from 'react';
 import { HashRouter } from 'react-router';
 import { useStore } from 'zustand';
-import { DownloadsDialog } from '@/features/downloads/DownloadsDialog';
+import { DownloadsDialog, openDownloadsDialog, useActiveDownloadCount } from '@/features/downloads/DownloadsDialog';
+import { SideNav } from '@/features/navigation/SideNav';
 import { LanguageDialog } from '@/components/LanguageDialog';
 import { ToastHost } from '@/components/toasts/ToastHost';
+import { initializeUser, session } from '@/lib/session/currentUser';
 import { AppRoutes } from './AppRoutes';
+import { startConnectionMonitor } from './connectionWiring';
+import { CoreGoneNotice } from './CoreGoneNotice';
+import { frameStore } from './frameStore';
+import { startHeartbeat } from './heartbeatWiring';
 import { removeLoadingScreen } from './loadingScreen';
-import { initializeUser, session } from './session';
+import { ReconnectingOverlay } from './ReconnectingOverlay';
+
+/** The add-server dialog belongs to the servers area; it listens for this window event. */
+export const OPEN_ADD_SERVER_EVENT = 'openAddServerModal';
+
+// The side navigation beside the routed page, once somebody is signed in (or a guest).
+function Shell() {
+  const user = useStore(session, (state) => state.user);
+  const initialized = useStore(session, (state) => state.initialized);
+  const appVersion = useStore(frameStore, (state) => state.appVersion);
+  const activeDownloads = useActiveDownloadCount();
+  const withNav = initialized && user !== null;
+  return (
+    <>
+      {withNav && (
+        <SideNav
+          user={user}
+          activeDownloads={activeDownloads}
+          appVersion={appVersion}
+          onOpenDownloads={() => openDownloadsDialog('ongoing')}
+          onCreateServer={() => window.dispatchEvent(new CustomEvent(OPEN_ADD_SERVER_EVENT))}
+        />
+      )}
+      <div className={`app-body${withNav ? ' with-sidenav' : ''}`}>
+        <AppRoutes />
+      </div>
+    </>
+  );
+}
 
 // The main application: routes below the title bar, and the frame-wide dialogs and toasts.
 export function MainApp() {
@@ -19,18 +53,21 @@ export function MainApp() {
     });
   }, []);
 
+  useEffect(() => startHeartbeat(), []);
+  useEffect(() => startConnectionMonitor(), []);
+
   useEffect(() => {
     if (initialized) removeLoadingScreen();
   }, [initialized]);
 
   return (
     <HashRouter>
-      <div className="app-body">
-        <AppRoutes />
-      </div>
+      <Shell />
       <DownloadsDialog />
       <LanguageDialog />
       <ToastHost />
+      <ReconnectingOverlay />
+      <CoreGoneNotice />
     </HashRouter>
   );
 }

@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
-import { resolveHomeTarget, serverList, type ServerEntry } from './homeTarget';
+import { serverList, type ServerEntry } from '@/lib/session/userServers';
+import { resolveHomeTarget } from './homeTarget';
 
 function storageWith(setting: unknown) {
   const data = new Map<string, string>();

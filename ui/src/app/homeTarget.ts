@@ -1,34 +1,15 @@
 // Where "/" leads for a known user: the start page chosen in the settings
 // ("defaultStartupPage"), else the servers page.
 import { STORAGE_KEYS } from '@/lib/config';
+import { serverRouteId, type ServerEntry } from '@/lib/session/userServers';
 
 export const SERVERS_ROUTE = '/servers';
 export const SERVERS_SETTING = { value: 'servers', label: 'Servers Page' } as const;
 
-export interface ServerEntry {
-  s_id?: string | number | null;
-  [key: string]: unknown;
-}
-
 export interface HomeTargetDeps {
   storage: Pick<Storage, 'getItem' | 'setItem'>;
-  /** The user's servers; throws without a token or on any failure. */
+  /** The user's servers (guests: from the guest session); throws without a token or on any failure. */
   fetchServers: () => Promise<ServerEntry[]>;
-}
-
-/** The server list as the web service may hold it: a list, a JSON text, or a record of records. */
-export function serverList(raw: unknown): ServerEntry[] {
-  let value = raw;
-  if (typeof value === 'string') {
-    try {
-      value = JSON.parse(value);
-    } catch {
-      return [];
-    }
-  }
-  if (Array.isArray(value)) return value.filter((s): s is ServerEntry => !!s && typeof s === 'object');
-  if (value && typeof value === 'object') return Object.values(value).filter((s): s is ServerEntry => !!s && typeof s === 'object');
-  return [];
 }
 
 function storedServerId(storage: HomeTargetDeps['storage']): string | null {
@@ -50,9 +31,7 @@ export async function resolveHomeTarget(deps: HomeTargetDeps): Promise<string> {
   } catch {
     return SERVERS_ROUTE;
   }
-  const found = servers.some((server, index) =>
-    server.s_id === undefined || server.s_id === null || server.s_id === '' ? String(index) === id : String(server.s_id) === id,
-  );
+  const found = servers.some((server, index) => serverRouteId(server, index) === id);
   if (found) return `/server/${encodeURIComponent(id)}`;
   console.warn(`[Brimvale] The start page names server ${id}, which no longer exists; using the servers page.`);
   try {

@@ -54,7 +54,7 @@ function markPlatform(native: NativeFacade): void {
   if (native.platform === 'windows') root.classList.add('is-windows');
   root.dataset.platform = native.platform;
   root.dataset.appVersion = native.appVersion;
-  frameStore.setState({ platform: native.platform });
+  frameStore.setState({ platform: native.platform, appVersion: native.appVersion });
 }
 
 function bindTitleBar(): void {

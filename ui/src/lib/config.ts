@@ -6,6 +6,23 @@
 export const DEFAULT_BACKEND_URL = 'https://brimvale.app';
 
 /**
+ * The product's own pages on the web service's site, below its base address. Opened in the
+ * system browser.
+ */
+export const PRODUCT_PAGES = {
+  register: '/register/',
+  passwordReset: '/wp-login.php?action=lostpassword',
+  terms: '/terms/',
+  privacy: '/privacy-policy/',
+  contact: '/contact/',
+  changelog: '/changelog/',
+  account: '/account/',
+  community: '/community/',
+} as const;
+
+export type ProductPage = keyof typeof PRODUCT_PAGES;
+
+/**
  * Hosts of the remote services, by role, as the core's build configuration names them. The
  * page routes a request through the core exactly when the core's host rules accept it.
  */
@@ -47,4 +64,10 @@ export const STORAGE_KEYS = {
   selectedTheme: 'selectedTheme',
   defaultStartupPage: 'defaultStartupPage',
   finishedDownloads: 'brimvaleFinishedDownloads',
+  sidebarSettings: 'sidebarSettings',
+  pinnedServers: 'pinnedServers',
+  pinnedServersGuest: 'pinnedServers_guest',
 } as const;
+
+/** Session-storage key of the news page cache. */
+export const NEWS_CACHE_KEY = 'brimvale.news.cache.v2';

@@ -10,3 +10,10 @@ export const http = axios.create({
   // The adapter already decoded the answer as the request asked.
   transformResponse: [(data: unknown) => data],
 });
+
+declare module 'axios' {
+  interface AxiosRequestConfig {
+    /** The request's failure is not reported to the connection monitor (its own health check). */
+    skipConnectionReport?: boolean;
+  }
+}

@@ -174,7 +174,10 @@ export function createHttpRequestAdapter(send: SendHttp): AxiosAdapter {
       answer = await Promise.race([send(request), cancellation(config)]);
     } catch (reason) {
       if (reason instanceof CanceledError || axios.isCancel(reason)) throw reason;
-      throw new AxiosError(networkMessage(reason), AxiosError.ERR_NETWORK, config, request, undefined);
+      const failure = new AxiosError(networkMessage(reason), AxiosError.ERR_NETWORK, config, request, undefined);
+      // The core's error (its code tells a refused address from an unreachable one).
+      failure.cause = reason as Error;
+      throw failure;
     }
     const response: AxiosResponse = {
       data: decodeAnswer(answer, config.responseType),

@@ -93,22 +93,35 @@ export function createGtkChannel(
   };
 }
 
+/** Whether the program behind the page answers (browser mode can lose it; the window cannot). */
+export type CoreLink = 'up' | 'down';
+type LinkSink = (state: CoreLink) => void;
+
 /** Browser mode: same-origin HTTP; the session cookie set with the printed URL is the key. */
 export function createServeChannel(
   fetchFn: typeof fetch,
   onEvent: EventSink,
   pollEvents = true,
+  onLink: LinkSink = () => undefined,
 ): Channel {
   const post = async (path: string, body: unknown): Promise<ReplyEnvelope> => {
-    const response = await fetchFn(path, {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify(body),
-    });
+    let response: Response;
+    try {
+      response = await fetchFn(path, {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json' },
+        body: JSON.stringify(body),
+      });
+    } catch (error) {
+      onLink('down');
+      throw error;
+    }
+    // 403: the program that printed this page's address is gone (another one answers the port).
+    if (response.status === 403) onLink('down');
     if (!response.ok) return { rejected: `The core refused the request (HTTP ${response.status}).` };
     return parseEnvelope(await response.text());
   };
-  if (pollEvents) void pollLoop(fetchFn, onEvent);
+  if (pollEvents) void pollLoop(fetchFn, onEvent, onLink);
   return {
     kind: 'serve',
     call(message) {
@@ -118,16 +131,23 @@ export function createServeChannel(
   };
 }
 
-async function pollLoop(fetchFn: typeof fetch, onEvent: EventSink): Promise<never> {
+/**
+ * Long-polls the core's events. The poll is also how the page notices that the program has
+ * gone: a poll that cannot connect (or is refused) marks the link down, the next answered
+ * one marks it up again.
+ */
+async function pollLoop(fetchFn: typeof fetch, onEvent: EventSink, onLink: LinkSink): Promise<never> {
   let after = 0;
   for (;;) {
     try {
       const response = await fetchFn(`/api/events?after=${after}`);
       if (!response.ok) throw new Error(`HTTP ${response.status}`);
       const batch = (await response.json()) as { next: number; events: { name: string; payload: unknown }[] };
+      onLink('up');
       for (const event of batch.events) onEvent(event.name, event.payload);
       after = batch.next;
     } catch {
+      onLink('down');
       await new Promise((resolve) => setTimeout(resolve, 1000));
     }
   }
@@ -167,6 +187,25 @@ function dispatchEvent(name: string, payload: unknown): void {
 }
 
 let channel: Channel | undefined;
+let link: CoreLink = 'up';
+const linkListeners = new Set<(state: CoreLink) => void>();
+
+function setLink(state: CoreLink): void {
+  if (state === link) return;
+  link = state;
+  for (const listener of [...linkListeners]) listener(state);
+}
+
+export function coreLink(): CoreLink {
+  return link;
+}
+
+export function onCoreLinkChange(listener: (state: CoreLink) => void): Unlisten {
+  linkListeners.add(listener);
+  return () => {
+    linkListeners.delete(listener);
+  };
+}
 
 function current(): Channel {
   if (!channel) {
@@ -177,7 +216,7 @@ function current(): Channel {
             (text) => document.dispatchEvent(new CustomEvent('brimvale:post', { detail: text })),
             dispatchEvent,
           )
-        : createServeChannel(window.fetch.bind(window), dispatchEvent);
+        : createServeChannel(window.fetch.bind(window), dispatchEvent, true, setLink);
   }
   return channel;
 }

@@ -1,0 +1,53 @@
+// Page flows written once against a small driver, so that the same flow runs in browser
+// mode (Playwright, `playwrightDriver`) and in the real window (WebDriver, webdriver.mjs).
+import assert from 'node:assert/strict';
+
+/**
+ * The driver a flow uses:
+ *   waitFor(testId, { state: 'visible' | 'detached', timeout })
+ *   click(testId), fill(testId, text), text(testId), hash(), evaluate(fn, arg)
+ */
+export function playwrightDriver(page) {
+  const at = (testId) => page.getByTestId(testId).first();
+  return {
+    waitFor: (testId, { state = 'visible', timeout = 20_000 } = {}) => at(testId).waitFor({ state, timeout }),
+    click: (testId) => at(testId).click(),
+    fill: (testId, text) => at(testId).fill(text),
+    text: async (testId) => (await at(testId).textContent()) ?? '',
+    hash: async () => new URL(page.url()).hash,
+    evaluate: (fn, arg) => page.evaluate(fn, arg),
+  };
+}
+
+export async function waitForHash(driver, pattern, timeout = 20_000) {
+  const until = Date.now() + timeout;
+  let hash = '';
+  while (Date.now() < until) {
+    hash = await driver.hash();
+    if (pattern.test(hash)) return hash;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  throw new Error(`the address stayed at ${hash}, expected ${pattern}`);
+}
+
+/** From the login page into guest mode: the side navigation and the servers page follow. */
+export async function guestEntryFlow(driver) {
+  await driver.waitFor('login-page');
+  await driver.waitFor('loading-screen', { state: 'detached' });
+  await driver.click('login-guest');
+  await driver.waitFor('sidenav');
+  await waitForHash(driver, /^#\/servers$/);
+  await driver.click('nav-settings');
+  await driver.waitFor('profile-card');
+  assert.equal((await driver.text('profile-name')).trim(), 'Guest User');
+}
+
+/** Signs in through the login form; resolves at the home route. */
+export async function signInFlow(driver, { username, password }) {
+  await driver.waitFor('login-page');
+  await driver.fill('login-username', username);
+  await driver.fill('login-password', password);
+  await driver.click('login-submit');
+  await driver.waitFor('sidenav');
+  await waitForHash(driver, /^#\/servers$/);
+}
