@@ -61,7 +61,8 @@ std::string entry_name(std::string name) {
 // The backup being written, when it lies among the files collected.
 class OutputFilter {
 public:
-  explicit OutputFilter(const fs::path& output) : output_(output), name_(util::ascii_lower(output.filename().string())) {}
+  explicit OutputFilter(const fs::path& output)
+      : output_(output), name_(util::ascii_lower(output.filename().string())) {}
   bool is_output(const fs::path& file) const {
     if (util::ascii_lower(file.filename().string()) != name_) return false;
     if (file.lexically_normal() == output_.lexically_normal()) return true;
@@ -168,10 +169,15 @@ struct FileSource {
       case ZIP_SOURCE_STAT: {
         auto* st = static_cast<zip_stat_t*>(data);
         zip_stat_init(st);
-        return 0;
+        std::error_code ec;
+        const auto size = fs::file_size(self->path, ec);
+        if (!ec) {
+          st->size = size;
+          st->valid |= ZIP_STAT_SIZE;
+        }
+        return sizeof(zip_stat_t);
       }
-      case ZIP_SOURCE_ERROR:
-        return zip_error_to_data(&self->error, data, len);
+      case ZIP_SOURCE_ERROR: return zip_error_to_data(&self->error, data, len);
       case ZIP_SOURCE_FREE:
         if (self->file) std::fclose(self->file);
         zip_error_fini(&self->error);
@@ -180,9 +186,7 @@ struct FileSource {
       case ZIP_SOURCE_SUPPORTS:
         return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
                                               ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-      default:
-        zip_error_set(&self->error, ZIP_ER_OPNOTSUPP, 0);
-        return -1;
+      default: zip_error_set(&self->error, ZIP_ER_OPNOTSUPP, 0); return -1;
     }
   }
 
@@ -315,8 +319,8 @@ ExportOutcome export_setup(const std::string& source_dir, BackupType type, const
   }
   // Written beside the target (same file system, so the rename is atomic) under a hidden
   // name that cache clean-up never counts as an archive.
-  const fs::path temp = output.parent_path() / ("." + output.filename().string() + "." +
-                                                util::uuid_v4().substr(0, 8) + ".brimvale-part");
+  const fs::path temp =
+      output.parent_path() / ("." + output.filename().string() + "." + util::uuid_v4().substr(0, 8) + ".brimvale-part");
   const InFlightMark writing(temp);
   file_io::write_file(temp, "");  // a folder that refuses the file fails before any work
   try {

@@ -150,9 +150,10 @@ void plan_merge(const fs::path& source, const fs::path& dest, Plan& plan) {
   for (const auto& child : children) {
     const std::string name = child.filename().string();
     const bool is_dir = fs::is_directory(fs::symlink_status(child, ec));
-    plan_merge(child, is_dir ? paths::child_dir_or_join(dest, name)
-                             : paths::find_child_file_ci(dest, name).value_or(dest / name),
-               plan);
+    plan_merge(
+        child,
+        is_dir ? paths::child_dir_or_join(dest, name) : paths::find_child_file_ci(dest, name).value_or(dest / name),
+        plan);
   }
 }
 
@@ -193,7 +194,10 @@ private:
   void make_dir(const fs::path& dir) {
     const auto status = fs::symlink_status(dir, ec_);
     if (fs::is_directory(status)) return;
-    check(fs::create_directory(dir, ec_) && !ec_);
+    if (!fs::create_directory(dir, ec_)) {
+      if (!ec_) ec_ = std::make_error_code(std::errc::not_a_directory);  // a file holds the name
+      check(false);
+    }
     created_dirs_.push_back(dir);
   }
 
@@ -301,8 +305,8 @@ ImportOutcome import_setup(const std::string& zip_raw, const std::string& target
       continue;
     }
     // Parents of the item itself ("WTF" for "WTF/Account") are created as needed.
-    for (fs::path parent = dest.parent_path(); parent != root && paths::is_within(paths::path_text(parent),
-                                                                                  paths::path_text(root));
+    for (fs::path parent = dest.parent_path();
+         parent != root && paths::is_within(paths::path_text(parent), paths::path_text(root));
          parent = parent.parent_path()) {
       if (!exists_no_follow(parent)) plan.dirs.insert(plan.dirs.begin(), parent);
     }

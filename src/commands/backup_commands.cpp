@@ -13,8 +13,9 @@ namespace {
 
 // Settings backups answer failures inside their result; a permission failure shows as EPERM.
 ordered_json failure(const CommandError& e) {
-  return ordered_json{
-      {"success", false}, {"message", e.message()}, {"errorCode", e.code() == "PERMISSION_DENIED" ? "EPERM" : e.code()}};
+  return ordered_json{{"success", false},
+                      {"message", e.message()},
+                      {"errorCode", e.code() == "PERMISSION_DENIED" ? "EPERM" : e.code()}};
 }
 
 ordered_json export_result(const backup::ExportOutcome& o) {
@@ -38,23 +39,24 @@ ordered_json import_result(const backup::ImportOutcome& o) {
 
 void register_backup_commands(CommandTable& table, DesktopShell& shell, const UserData& user_data, EventHub& events,
                               Clock& clock) {
-  table.add({"setup_manager_export",
-             Mode::Async,
-             {arg("sourceWowDir", ArgType::String), opt("backupType", ArgType::String)},
-             [&shell, &events, &clock](const Args& a) {
-               const auto choose = [&shell](const backup::SaveChoice& c) {
-                 return shell.show_save_dialog({c.title, c.start_dir, c.suggested_name, {{c.filter_name, {c.extension}}}});
-               };
-               const auto progress = [&events](int percent) {
-                 events.emit("setup-manager-export-progress", ordered_json{{"percent", percent}});
-               };
-               try {
-                 return export_result(backup::export_setup(a.str("sourceWowDir"), backup::parse_type(a.opt_str("backupType")),
-                                                           choose, progress, clock));
-               } catch (const CommandError& e) {
-                 return failure(e);
-               }
-             }});
+  table.add(
+      {"setup_manager_export",
+       Mode::Async,
+       {arg("sourceWowDir", ArgType::String), opt("backupType", ArgType::String)},
+       [&shell, &events, &clock](const Args& a) {
+         const auto choose = [&shell](const backup::SaveChoice& c) {
+           return shell.show_save_dialog({c.title, c.start_dir, c.suggested_name, {{c.filter_name, {c.extension}}}});
+         };
+         const auto progress = [&events](int percent) {
+           events.emit("setup-manager-export-progress", ordered_json{{"percent", percent}});
+         };
+         try {
+           return export_result(backup::export_setup(a.str("sourceWowDir"), backup::parse_type(a.opt_str("backupType")),
+                                                     choose, progress, clock));
+         } catch (const CommandError& e) {
+           return failure(e);
+         }
+       }});
 
   table.add({"setup_manager_import",
              Mode::Async,

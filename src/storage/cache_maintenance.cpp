@@ -158,11 +158,25 @@ std::optional<std::string> remove_item(const fs::path& path, Clock& clock) {
 }  // namespace
 
 const std::vector<std::string>& web_view_cache_names() {
-  static const std::vector<std::string> names{
-      "cache",         "gpucache",          "webkitgtk",          "code cache",          "shadercache",
-      "webkitcache",   "icondatabase",      "grshadercache",      "service worker",      "dawnwebgpucache",
-      "http-disk-cache", "videodecodestats", "dawngraphitecache", "shared dictionary",   "gpupersistentcache",
-      "component_crx_cache", "extensions_crx_cache", "autofillaimodelcache", "cachestorage"};
+  static const std::vector<std::string> names{"cache",
+                                              "gpucache",
+                                              "webkitgtk",
+                                              "code cache",
+                                              "shadercache",
+                                              "webkitcache",
+                                              "icondatabase",
+                                              "grshadercache",
+                                              "service worker",
+                                              "dawnwebgpucache",
+                                              "http-disk-cache",
+                                              "videodecodestats",
+                                              "dawngraphitecache",
+                                              "shared dictionary",
+                                              "gpupersistentcache",
+                                              "component_crx_cache",
+                                              "extensions_crx_cache",
+                                              "autofillaimodelcache",
+                                              "cachestorage"};
   return names;
 }
 

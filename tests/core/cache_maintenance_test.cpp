@@ -17,8 +17,9 @@ protected:
 };
 
 TEST_F(CacheMaintenance, EmptyFoldersReportNothing) {
-  EXPECT_EQ(ok("get_cache_info").dump(),
-            ordered_json({{"totalBytes", 0}, {"entries", json::array()}, {"userDataPath", data_dir().string()}}).dump());
+  EXPECT_EQ(
+      ok("get_cache_info").dump(),
+      ordered_json({{"totalBytes", 0}, {"entries", json::array()}, {"userDataPath", data_dir().string()}}).dump());
   EXPECT_EQ(ok("clear_cache").dump(), R"({"freedBytes":0,"remainingBytes":0,"failed":[]})");
 }
 

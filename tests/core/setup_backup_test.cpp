@@ -1,3 +1,4 @@
+#include "fs/robust_fs.h"
 #include "game_test_support.h"
 #include "shell_test_support.h"
 #include "test_support.h"
@@ -98,7 +99,8 @@ protected:
   }
   std::vector<int> progress() {
     std::vector<int> out;
-    for (const auto& e : events_->named("setup-manager-export-progress")) out.push_back(e.payload["percent"].get<int>());
+    for (const auto& e : events_->named("setup-manager-export-progress"))
+      out.push_back(e.payload["percent"].get<int>());
     return out;
   }
   // Nothing of an import stays behind: no scratch folder, no kept or staged files.
@@ -137,8 +139,8 @@ TEST_F(SetupBackup, FullAndSimpleRoundTripIntoAnotherInstallation) {
     // old file nor the new one ends up in the archive.
     const fs::path chosen = game_ / "WTF" / ("backup-" + c.type + ".zip");
     write_text(chosen, "an older backup");
-    const auto result =
-        export_to(chosen.string(), {{"sourceWowDir", (game_ / "Interface" / "AddOns").string()}, {"backupType", c.type}});
+    const auto result = export_to(
+        chosen.string(), {{"sourceWowDir", (game_ / "Interface" / "AddOns").string()}, {"backupType", c.type}});
     ASSERT_EQ(result.value("success", false), true) << result.dump();
     EXPECT_EQ(result.dump(), ordered_json({{"success", true},
                                            {"outputPath", chosen.string()},
@@ -160,8 +162,8 @@ TEST_F(SetupBackup, FullAndSimpleRoundTripIntoAnotherInstallation) {
     const auto meta = ordered_json::parse(entries.back().content);
     std::vector<std::string> keys;
     for (const auto& item : meta.items()) keys.push_back(item.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"schema", "app", "appVersion", "backupType", "createdAt",
-                                              "sourceWowDir", "includedPaths"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"schema", "app", "appVersion", "backupType", "createdAt", "sourceWowDir",
+                                              "includedPaths"}));
     EXPECT_EQ(meta["schema"], "brimvale.setup.backup.v1");
     EXPECT_EQ(meta["app"], "Brimvale");
     EXPECT_EQ(meta["createdAt"], "2026-01-01T00:00:00.000Z");
@@ -245,10 +247,8 @@ TEST_F(SetupBackup, ExtensionFixNeverReplacesAFileTheDialogDidNotConfirm) {
     std::string chosen;
     std::string written;  // empty: refused
   };
-  for (const Case& c : std::vector<Case>{{"mybackup", "mybackup.zip"},
-                                         {"keep.ZIP", "keep.ZIP"},
-                                         {"notes.txt", "notes.zip"},
-                                         {"taken", ""}}) {
+  for (const Case& c : std::vector<Case>{
+           {"mybackup", "mybackup.zip"}, {"keep.ZIP", "keep.ZIP"}, {"notes.txt", "notes.zip"}, {"taken", ""}}) {
     SCOPED_TRACE(c.chosen);
     const auto result = export_to((dir / c.chosen).string(), {{"sourceWowDir", game_.string()}});
     if (c.written.empty()) {
@@ -405,6 +405,7 @@ TEST_F(SetupBackup, FailedImportPutsEveryFileBack) {
   const auto before = tree(game_);
   const auto result = import_from(zip, game_);
   EXPECT_EQ(result["success"], false) << result.dump();
+  wait_for_trash_removals();
   EXPECT_EQ(tree(game_), before);
   EXPECT_EQ(read_text(game_ / "WTF" / "Account" / "NAME" / "SavedVariables" / "Bagger.lua"), "Bagger = 'old'\n");
   expect_no_leftovers(game_);
