@@ -232,7 +232,9 @@ TEST_F(SetupBackup, ExportAsksForAFileAndRefusesWhatItCannotBackUp) {
     result = export_to("/never/asked.zip", {{"sourceWowDir", c.source}, {"backupType", c.type}});
     EXPECT_EQ(result["success"], false);
     EXPECT_EQ(result["errorCode"], c.code);
-    if (!c.message.empty()) EXPECT_EQ(result["message"], c.message);
+    if (!c.message.empty()) {
+      EXPECT_EQ(result["message"], c.message);
+    }
   }
   EXPECT_EQ(dialogs_->save_requests.size(), 1u);
   app_->shell.attach_dialogs(nullptr);
@@ -343,7 +345,9 @@ TEST_F(SetupBackup, HostileOrBrokenBackupsAreRefusedWithNothingWrittenOutside) {
     } else {
       EXPECT_EQ(result["success"], false);
       EXPECT_EQ(result["errorCode"], c.code) << result.dump();
-      if (!c.message.empty()) EXPECT_EQ(result["message"], c.message);
+      if (!c.message.empty()) {
+        EXPECT_EQ(result["message"], c.message);
+      }
       EXPECT_EQ(read_text(other_ / "WTF" / "config.WTF"), "SET realmlist second\n");
       EXPECT_FALSE(fs::exists(other_ / "WTF" / "ok.txt"));
     }
@@ -355,6 +359,7 @@ TEST_F(SetupBackup, HostileOrBrokenBackupsAreRefusedWithNothingWrittenOutside) {
 
 TEST_F(SetupBackup, ImportRestoresOnlyAllowedPathsAndChecksItsArguments) {
   const fs::path zip = home() / "in" / "backup.zip";
+  fs::create_directories(zip.parent_path());
   make_zip(zip, {{"WTF/a.txt", "a"},
                  {"Interface/AddOns/New/New.toc", "new"},
                  {"evil/x.txt", "x"},
@@ -396,6 +401,7 @@ TEST_F(SetupBackup, ImportRestoresOnlyAllowedPathsAndChecksItsArguments) {
 // A file that cannot be replaced half-way through: every file already swapped in goes back.
 TEST_F(SetupBackup, FailedImportPutsEveryFileBack) {
   const fs::path zip = home() / "in" / "backup.zip";
+  fs::create_directories(zip.parent_path());
   make_zip(zip, {{"WTF/Account/NAME/SavedVariables/Bagger.lua", "new"},
                  {"WTF/Account/NAME/blocked", "new"},
                  {"WTF/Account/NAME/brand-new.txt", "new"},
