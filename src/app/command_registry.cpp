@@ -17,6 +17,8 @@ CommandTable build_command_table(AppContext& app) {
   register_game_commands(table, app.game_monitor);
   register_github_commands(table, app.github);
   register_curseforge_commands(table, app.curseforge);
+  register_backup_commands(table, app.shell, app.user_data, app.events, app.clock);
+  register_storage_commands(table, app.user_data, app.clock);
   return table;
 }
 

@@ -39,5 +39,9 @@ void register_shell_commands(CommandTable& table, DesktopShell& shell);
 void register_game_commands(CommandTable& table, GameMonitor& monitor);
 void register_github_commands(CommandTable& table, github::GitHubClient& github);
 void register_curseforge_commands(CommandTable& table, curseforge::CurseForgeClient& curseforge);
+// Settings backups: the save dialog, the user data folder for scratch space, export progress.
+void register_backup_commands(CommandTable& table, DesktopShell& shell, const UserData& user_data, EventHub& events,
+                              Clock& clock);
+void register_storage_commands(CommandTable& table, const UserData& user_data, Clock& clock);
 
 }  // namespace brimvale

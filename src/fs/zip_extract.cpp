@@ -1,5 +1,6 @@
 #include "fs/zip_extract.h"
 #include "fs/file_io.h"
+#include "fs/in_flight.h"
 
 #include "errors/command_error.h"
 #include "errors/os_error.h"
@@ -116,6 +117,8 @@ std::optional<std::vector<std::string>> safe_entry_components(std::string_view n
 
 void extract_zip_archive(const fs::path& zip_path, const fs::path& dest, const ExtractLimits& limits,
                          const std::function<void(int)>& before_retry) {
+  const InFlightMark reading(zip_path);
+  const InFlightMark writing(dest);
   Archive archive = open_archive(zip_path, dest, before_retry);
   zip_t* z = archive.get();
   const zip_int64_t count = zip_get_num_entries(z, 0);

@@ -119,16 +119,20 @@ void DesktopShell::show_item_in_folder(const std::string& raw_path) const {
   }
 }
 
+std::shared_ptr<FileDialogs> DesktopShell::dialogs() const {
+  std::lock_guard lock(mutex_);
+  if (!dialogs_) throw window_unavailable();
+  return dialogs_;
+}
+
 std::vector<std::string> DesktopShell::show_open_dialog(const OpenDialogRequest& request) const {
-  std::shared_ptr<FileDialogs> dialogs;
-  {
-    std::lock_guard lock(mutex_);
-    dialogs = dialogs_;
-  }
-  if (!dialogs) throw window_unavailable();
-  auto chosen = dialogs->pick_open(request);
+  auto chosen = dialogs()->pick_open(request);
   if (!chosen) return {};
   return {*chosen};
+}
+
+std::optional<std::string> DesktopShell::show_save_dialog(const SaveDialogRequest& request) const {
+  return dialogs()->pick_save(request);
 }
 
 }  // namespace brimvale

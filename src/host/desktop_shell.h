@@ -33,13 +33,22 @@ struct OpenDialogRequest {
   std::vector<DialogFilter> filters;  // already without "*" entries and empty filters
 };
 
-// Native open dialogs. Blocks the calling (background) thread until the user answers.
+struct SaveDialogRequest {
+  std::string title;
+  std::filesystem::path start_dir;
+  std::string suggested_name;
+  std::vector<DialogFilter> filters;
+};
+
+// Native open and save dialogs. Block the calling (background) thread until the user answers.
 class FileDialogs {
 public:
   virtual ~FileDialogs() = default;
   // The chosen path, or nothing when the user cancelled. Throws CommandError INVALID_PATH
   // for a choice that is not a file-system path.
   virtual std::optional<std::string> pick_open(const OpenDialogRequest& request) = 0;
+  // The same for a file to write; the dialog itself asks before an existing file is chosen.
+  virtual std::optional<std::string> pick_save(const SaveDialogRequest& request) = 0;
 };
 
 // Hands URLs and paths to the desktop. Each call throws std::runtime_error with the
@@ -76,8 +85,12 @@ public:
   void show_item_in_folder(const std::string& raw_path) const;
   // One element with the chosen path, or empty when cancelled.
   std::vector<std::string> show_open_dialog(const OpenDialogRequest& request) const;
+  // The chosen path, or nothing when cancelled. WINDOW_UNAVAILABLE without dialogs.
+  std::optional<std::string> show_save_dialog(const SaveDialogRequest& request) const;
 
 private:
+  std::shared_ptr<FileDialogs> dialogs() const;
+
   mutable std::mutex mutex_;
   std::shared_ptr<MainWindow> window_;
   std::shared_ptr<FileDialogs> dialogs_;

@@ -1,5 +1,6 @@
 #include "net/zip_download.h"
 #include "fs/file_io.h"
+#include "fs/in_flight.h"
 
 #include "fs/robust_fs.h"
 
@@ -141,6 +142,7 @@ std::filesystem::path ZipDownloader::download(const std::string& url, const std:
   request.timeout = kTimeout;
 
   const std::filesystem::path path = dir / *name;
+  const InFlightMark downloading(path);
   FileSink sink(path, on_progress, clock_);
   try {
     client_.send(request, sink);

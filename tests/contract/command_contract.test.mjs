@@ -22,10 +22,6 @@ const EXPECTED_MISSING = new Set([
   'is_setup_mode',
   'get_setup_context',
   'finish_setup',
-  'get_cache_info',
-  'clear_cache',
-  'setup_manager_export',
-  'setup_manager_import',
 ]);
 
 function coreCommands() {

@@ -55,9 +55,19 @@ public:
     requests.push_back(request);
     return answer;
   }
+  std::optional<std::string> pick_save(const SaveDialogRequest& request) override {
+    std::lock_guard lock(mutex);
+    save_requests.push_back(request);
+    if (save_answers.empty()) return std::nullopt;
+    auto next = save_answers.front();
+    save_answers.erase(save_answers.begin());
+    return next;
+  }
   std::mutex mutex;
   std::optional<std::string> answer;
   std::vector<OpenDialogRequest> requests;
+  std::vector<std::optional<std::string>> save_answers;  // in order; cancelled once used up
+  std::vector<SaveDialogRequest> save_requests;
 };
 
 class FakeOpener : public Opener {

@@ -58,20 +58,24 @@ std::string case_insensitive_pattern(const std::string& extension) {
   return pattern;
 }
 
-std::optional<std::string> GtkFileDialogs::pick_open(const OpenDialogRequest& request) {
+namespace {
+
+void add_filters(GtkFileChooserNative* dialog, const std::vector<DialogFilter>& filters) {
+  for (const auto& filter : filters) {
+    GtkFileFilter* f = gtk_file_filter_new();
+    gtk_file_filter_set_name(f, filter.name.c_str());
+    for (const auto& ext : filter.extensions) gtk_file_filter_add_pattern(f, case_insensitive_pattern(ext).c_str());
+    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), f);  // takes the floating reference
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> GtkFileDialogs::run(std::function<GtkFileChooserNative*(GtkWindow*)> make) {
   auto answer = std::make_shared<UiAnswer<DialogOutcome>>();
-  post_to_ui([answer, request, parent = parent_, alive = alive_] {
+  post_to_ui([answer, make = std::move(make), parent = parent_, alive = alive_] {
     if (!alive->load()) return;
-    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-        nullptr, parent, request.pick_folder ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN,
-        nullptr, nullptr);
-    gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), FALSE);
-    for (const auto& filter : request.filters) {
-      GtkFileFilter* f = gtk_file_filter_new();
-      gtk_file_filter_set_name(f, filter.name.c_str());
-      for (const auto& ext : filter.extensions) gtk_file_filter_add_pattern(f, case_insensitive_pattern(ext).c_str());
-      gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), f);  // takes the floating reference
-    }
+    GtkFileChooserNative* dialog = make(parent);
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
     g_signal_connect(dialog, "response", G_CALLBACK(on_response), (new DialogRun{answer, dialog}));
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
@@ -81,6 +85,30 @@ std::optional<std::string> GtkFileDialogs::pick_open(const OpenDialogRequest& re
   if (!outcome->accepted) return std::nullopt;
   if (!outcome->path) throw CommandError::invalid_path("The chosen item is not a file-system path.");
   return outcome->path;
+}
+
+std::optional<std::string> GtkFileDialogs::pick_open(const OpenDialogRequest& request) {
+  return run([request](GtkWindow* parent) {
+    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
+        nullptr, parent, request.pick_folder ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN,
+        nullptr, nullptr);
+    gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), FALSE);
+    add_filters(dialog, request.filters);
+    return dialog;
+  });
+}
+
+std::optional<std::string> GtkFileDialogs::pick_save(const SaveDialogRequest& request) {
+  return run([request](GtkWindow* parent) {
+    GtkFileChooserNative* dialog =
+        gtk_file_chooser_native_new(request.title.c_str(), parent, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+    if (!request.start_dir.empty()) gtk_file_chooser_set_current_folder(chooser, request.start_dir.c_str());
+    gtk_file_chooser_set_current_name(chooser, request.suggested_name.c_str());
+    add_filters(dialog, request.filters);
+    return dialog;
+  });
 }
 
 }  // namespace brimvale::shell

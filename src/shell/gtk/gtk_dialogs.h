@@ -4,11 +4,12 @@
 #include <gtk/gtk.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace brimvale::shell {
 
-// Native open dialogs (GtkFileChooserNative) shown on the main thread for a command that
+// Native open and save dialogs (GtkFileChooserNative) shown on the main thread for a command that
 // waits on a background thread.
 class GtkFileDialogs : public FileDialogs {
 public:
@@ -17,8 +18,12 @@ public:
       : parent_(parent), alive_(std::move(alive)) {}
 
   std::optional<std::string> pick_open(const OpenDialogRequest& request) override;
+  std::optional<std::string> pick_save(const SaveDialogRequest& request) override;
 
 private:
+  // Shows a dialog built by `make` on the main thread and waits for the answer.
+  std::optional<std::string> run(std::function<GtkFileChooserNative*(GtkWindow* parent)> make);
+
   GtkWindow* parent_;
   std::shared_ptr<std::atomic<bool>> alive_;
 };

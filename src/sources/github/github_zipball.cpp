@@ -1,4 +1,5 @@
 #include "fs/file_io.h"
+#include "fs/in_flight.h"
 #include "sources/github/github_client.h"
 
 #include "sources/github/github_names.h"
@@ -81,6 +82,7 @@ std::filesystem::path GitHubClient::download_zipball(const std::string& owner_in
       {api + "/zipball/" + ref, true},
   };
 
+  const InFlightMark downloading(path);
   const std::string not_found = "branch " + ref + " was not found as a zip archive";
   std::optional<std::string> last_failure;
   bool rate_limit_seen = false;
