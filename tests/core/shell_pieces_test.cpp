@@ -67,14 +67,19 @@ TEST(LaunchOptions, ReadsModeSwitchesAndRefusesUnusableOnes) {
   EXPECT_FALSE(o.serve);
   EXPECT_EQ(o.self_test_screenshot, std::filesystem::path("/tmp/a.png"));
   EXPECT_TRUE(o.error.empty());
-  for (const auto& bad : std::vector<std::vector<std::string>>{{"--serve", "--port"},
-                                                               {"--serve", "--port", "0"},
-                                                               {"--serve", "--port", "70000"},
-                                                               {"--serve", "--port", "80x"},
-                                                               {"--port", "8080"},
-                                                               {"--self-test-screenshot"},
-                                                               {"--serve", "--self-test-screenshot", "a.png"}}) {
-    EXPECT_FALSE(parse_launch_options(bad).error.empty()) << bad.back();
+  // Each refusal names the switch that cannot be used.
+  const std::vector<std::pair<std::vector<std::string>, std::string>> bad = {
+      {{"--serve", "--port"}, "--port"},
+      {{"--serve", "--port", "0"}, "--port"},
+      {{"--serve", "--port", "70000"}, "--port"},
+      {{"--serve", "--port", "80x"}, "--port"},
+      {{"--port", "8080"}, "--port"},
+      {{"--self-test-screenshot"}, "--self-test-screenshot"},
+      {{"--serve", "--self-test-screenshot", "a.png"}, "--self-test-screenshot"},
+  };
+  for (const auto& [args, names] : bad) {
+    const std::string error = parse_launch_options(args).error;
+    EXPECT_TRUE(error.starts_with(names)) << args.back() << ": " << error;
   }
 }
 

@@ -1,6 +1,6 @@
 import { ESLint } from 'eslint';
 import { fileURLToPath } from 'node:url';
-import { describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 
 // Runs the project's own lint configuration, so a mistake in its wiring fails here too.
 const ui = fileURLToPath(new URL('..', import.meta.url));
@@ -16,6 +16,12 @@ async function boundaryProblems(file: string, code: string): Promise<string[]> {
 const imports = (source: string) => `import { x } from '${source}';\nexport const y = x;\n`;
 
 describe('import boundaries', () => {
+  // The first lint loads the whole configuration (type-aware parser included); on a busy
+  // machine that alone outlasts a case's time limit, so it is done once before the cases.
+  beforeAll(async () => {
+    await boundaryProblems('src/main.tsx', 'export {};\n');
+  }, 120_000);
+
   it.each([
     // A feature stands on the shared folders and its own folder only.
     ['src/features/auth/LoginPage.tsx', imports('@/components/Flag'), []],
