@@ -151,6 +151,12 @@ void GameMonitor::stop(const std::string& exe_path) {
   active_.erase(it);
 }
 
+std::size_t GameMonitor::running_tasks() const {
+  std::lock_guard lock(tasks_mutex_);
+  return static_cast<std::size_t>(
+      std::count_if(tasks_.begin(), tasks_.end(), [](const Task& t) { return !*t.finished; }));
+}
+
 bool GameMonitor::is_monitoring(const std::string& exe_path) const {
   std::lock_guard lock(mutex_);
   return active_.count(exe_path) != 0;

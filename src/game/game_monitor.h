@@ -60,6 +60,8 @@ public:
   // One poll of a monitor task: looks for the client, moves its state and emits events.
   void poll(const std::string& exe_path);
   bool is_monitoring(const std::string& exe_path) const;
+  // Polling and relaunch tasks whose thread has not ended yet.
+  std::size_t running_tasks() const;
 
 private:
   struct StopFlag;
@@ -97,7 +99,7 @@ private:
   std::map<std::string, TrackedClient> clients_;
   std::map<std::string, bool> restarting_;  // value: the relaunch has been started
 
-  std::mutex tasks_mutex_;
+  mutable std::mutex tasks_mutex_;
   std::vector<Task> tasks_;
   std::shared_ptr<StopFlag> shutdown_;
 };

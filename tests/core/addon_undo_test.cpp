@@ -115,6 +115,9 @@ TEST_F(AddonUndoCommands, HostileUndoIdsTouchNothing) {
   }
   EXPECT_TRUE(fs::exists(game / "Interface" / "x"));
   EXPECT_TRUE(fs::exists(undo_root / id / "Bagger"));
+  // The longest id that may name a batch is read, not refused.
+  EXPECT_EQ(ok("restore_staged_addon_folders", {{"addonsDir", addons.string()}, {"undoId", std::string(64, 'a')}}),
+            json({{"restored", json::array()}, {"skipped", json::array()}}));
 
   EXPECT_EQ(ok("purge_staged_addon_folders", {{"addonsDir", addons.string()}, {"undoId", id}}), nullptr);
   wait_for_trash_removals();

@@ -74,9 +74,10 @@ TEST(CapturedProcess, MissingProgramsDoNotStart) {
 TEST(CapturedProcess, AHangingProgramIsKilledWithEverythingItStarted) {
   std::random_device rd;
   const fs::path pid_file = fs::temp_directory_path() / ("brimvale-capture-" + std::to_string(rd()));
-  // The shell starts a child that would outlive it; both are in the killed group.
+  // The shell starts a child that would outlive it; both are in the killed group. The limit
+  // leaves a busy machine ample time to print and write the child's id before the kill.
   const CapturedRun run =
-      run_and_capture("sh", {"-c", "echo started; sleep 30 & echo $! > \"$0\"; wait", pid_file.string()}, {}, 300ms);
+      run_and_capture("sh", {"-c", "echo started; sleep 30 & echo $! > \"$0\"; wait", pid_file.string()}, {}, 2s);
   EXPECT_EQ(run.outcome, CapturedRun::Outcome::TimedOut);
   EXPECT_EQ(run.output, "started\n");
 

@@ -1,6 +1,8 @@
 #include "platform/files.h"
 #include "test_support.h"
 
+#include <regex>
+
 namespace brimvale::test {
 namespace {
 
@@ -109,9 +111,9 @@ TEST_F(CredentialsTest, GuestModeFlag) {
 
 TEST_F(CredentialsTest, DeviceUuidIsCreatedOnceAndReplaceable) {
   const std::string first = ok("get_or_create_uuid")["uuid"];
-  EXPECT_EQ(first.size(), 36u);
-  EXPECT_EQ(first[14], '4');
-  EXPECT_EQ(first, first.substr(0, 36));
+  EXPECT_TRUE(
+      std::regex_match(first, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
+      << first;
   EXPECT_EQ(ok("get_or_create_uuid")["uuid"], first);
 
   write_text(data_dir() / "device_uuid", "\n");

@@ -6,14 +6,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Waits for a file that a started process writes; the process runs on its own.
+// Waits for a file that a started process writes; the process runs on its own and moves
+// the finished file into place, so once it exists it is complete.
 bool wait_for_file(const fs::path& p) {
   for (int i = 0; i < 400; ++i) {
     std::error_code ec;
-    if (fs::exists(p, ec) && fs::file_size(p, ec) > 0) {
-      std::this_thread::sleep_for(50ms);  // let the writer finish its few lines
-      return true;
-    }
+    if (fs::exists(p, ec)) return true;
     std::this_thread::sleep_for(25ms);
   }
   return false;

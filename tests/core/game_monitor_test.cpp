@@ -268,6 +268,10 @@ TEST_F(GameMonitorTest, ASecondStartReplacesTheTaskAndContextsShutDownWithTasksR
     return std::any_of(ev.begin(), ev.end(), [](const auto& e) { return e.payload["serverId"] == "b"; });
   }));
   EXPECT_TRUE(monitor().is_monitoring(key_));
+  // The first watch ends instead of polling on beside the second.
+  bool one_left = false;
+  for (int i = 0; i < 2000 && !(one_left = monitor().running_tasks() == 1); ++i) std::this_thread::sleep_for(5ms);
+  EXPECT_TRUE(one_left) << monitor().running_tasks() << " tasks still run";
   // The fixture's tear-down destroys the context with this task still polling.
 }
 

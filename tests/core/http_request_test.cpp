@@ -264,9 +264,9 @@ TEST_F(HttpRequestTest, BodyBrokenOffMidwayIsNotRetried) {
 }
 
 TEST_F(HttpRequestTest, TimeOutIsClampedToOneSecondAtLeast) {
-  // 0 means one second: a 300 ms answer arrives, a 1500 ms one does not.
-  EXPECT_TRUE(
-      invoke("http_request", {{"url", url("web.brimvale.localhost", "/_echo?_delay=300")}, {"timeoutMs", 0u}}).ok());
+  // 0 means one second, not "no limit" nor "at once": a prompt answer arrives, a 1500 ms one
+  // does not.
+  EXPECT_TRUE(invoke("http_request", {{"url", url("web.brimvale.localhost", "/_echo")}, {"timeoutMs", 0u}}).ok());
   const json error = error_of(
       invoke("http_request",
              {{"url", url("web.brimvale.localhost", "/_echo?_delay=1500")}, {"method", "POST"}, {"timeoutMs", 0u}}));

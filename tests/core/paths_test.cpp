@@ -244,7 +244,8 @@ TEST_F(GameRoots, AddOnsAndUndoRoot) {
             "Invalid AddOns directory");
   fs::create_directories(tmp.path() / "Loose" / "Interface" / "AddOns");
   // Interface alone marks a root, so a loose Interface/AddOns counts as an installation.
-  EXPECT_NO_THROW(paths::validate_addons_dir(tmp.path() / "Loose" / "Interface" / "AddOns"));
+  EXPECT_EQ(paths::validate_addons_dir(tmp.path() / "Loose" / "Interface" / "AddOns"),
+            tmp.path() / "Loose" / "Interface" / "AddOns");
   fs::create_directories(tmp.path() / "Plain" / "interfacex" / "AddOns");
   EXPECT_EQ(message([&] { paths::validate_addons_dir(tmp.path() / "Plain" / "interfacex" / "AddOns"); }),
             "Invalid AddOns directory");

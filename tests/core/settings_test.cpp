@@ -1,4 +1,5 @@
 #include "errors/command_error.h"
+#include "game_folders_process_helpers.h"
 #include "test_support.h"
 
 #include "platform/files.h"
@@ -53,9 +54,9 @@ TEST_F(SettingsTest, CorruptFilesFailEveryLoadAndAreNeverOverwritten) {
       {R"({"devMode": true, "devMode": false})", "devMode"},
       {R"({"devMode": "yes"})", "devMode"},
       {R"({"language": 5})", "language"},
-      {"{not json", ""},
-      {"", ""},
-      {"[]", ""},
+      {"{not json", "parse error"},
+      {"", "unexpected end of input"},
+      {"[]", "expected struct PersistentState"},
   };
   for (const auto& c : cases) {
     write_text(state_file(), c.text);
@@ -87,12 +88,29 @@ TEST_F(SettingsTest, PublicConfigIgnoresTheStateFileAndPathIsTheDataDir) {
 }
 
 TEST_F(SettingsTest, AReadOnlyDataFolderGivesAnErrorAndKeepsTheOldFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
   ok("set_app_language", {{"language", "fr"}});
   const auto before = read_text(state_file());
-  fs::permissions(data_dir(), fs::perms::owner_write, fs::perm_options::remove);
-  EXPECT_EQ(error("set_app_language", {{"language", "pl"}})["code"], "PERMISSION_DENIED");
-  fs::permissions(data_dir(), fs::perms::owner_write, fs::perm_options::add);
+  const auto save_polish = [this]() -> std::string {
+    try {
+      app_->settings.update([](PersistentState& s) { s.language = "pl"; });
+    } catch (const CommandError& e) {
+      return e.code();
+    }
+    return "saved";
+  };
+  std::string code;
+  if (testing::running_as_root()) {
+    // Permission bits do not stop root: the save runs in a child that is nobody, for whom
+    // the folder can be read but not written.
+    testing::open_path_for_nobody(home_->path(), data_dir());
+    fs::permissions(state_file(), fs::perms::others_read, fs::perm_options::add);
+    code = testing::run_as_nobody(save_polish);
+  } else {
+    fs::permissions(data_dir(), fs::perms::owner_write, fs::perm_options::remove);
+    code = save_polish();
+    fs::permissions(data_dir(), fs::perms::owner_write, fs::perm_options::add);
+  }
+  EXPECT_EQ(code, "PERMISSION_DENIED");
   EXPECT_EQ(read_text(state_file()), before);
 }
 

@@ -73,15 +73,20 @@ TEST(LaunchOptions, ReadsModeSwitchesAndRefusesUnusableOnes) {
   o = parse_launch_options({"--automation"});
   EXPECT_TRUE(o.automation);
   EXPECT_TRUE(o.error.empty());
-  for (const auto& bad : std::vector<std::vector<std::string>>{{"--serve", "--port"},
-                                                               {"--serve", "--port", "0"},
-                                                               {"--serve", "--port", "70000"},
-                                                               {"--serve", "--port", "80x"},
-                                                               {"--port", "8080"},
-                                                               {"--self-test-screenshot"},
-                                                               {"--serve", "--self-test-screenshot", "a.png"},
-                                                               {"--serve", "--automation"}}) {
-    EXPECT_FALSE(parse_launch_options(bad).error.empty()) << bad.back();
+  // Each refusal names the switch that cannot be used.
+  const std::vector<std::pair<std::vector<std::string>, std::string>> bad = {
+      {{"--serve", "--port"}, "--port"},
+      {{"--serve", "--port", "0"}, "--port"},
+      {{"--serve", "--port", "70000"}, "--port"},
+      {{"--serve", "--port", "80x"}, "--port"},
+      {{"--port", "8080"}, "--port"},
+      {{"--self-test-screenshot"}, "--self-test-screenshot"},
+      {{"--serve", "--self-test-screenshot", "a.png"}, "--self-test-screenshot"},
+      {{"--serve", "--automation"}, "--automation"},
+  };
+  for (const auto& [args, names] : bad) {
+    const std::string error = parse_launch_options(args).error;
+    EXPECT_TRUE(error.starts_with(names)) << args.back() << ": " << error;
   }
 }
 

@@ -52,6 +52,7 @@ TEST(TocText, VersionRewriteKeepsEveryOtherByte) {
       {"## Version:\n", "## Version: 2.0\n"},
       {"\xEF\xBB\xBF## Version: 1\n## Version: 1\n", "\xEF\xBB\xBF## Version: 1\n## Version: 2.0\n"},
       {"### Version: 1.0\n## Version: 1.0\n", "### Version: 1.0\n## Version: 2.0\n"},
+      {"## Version: 1\n## Title: X\n## Version: 1\n", "## Version: 2.0\n## Title: X\n## Version: 1\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(with_version(c.before, "2.0"), c.after) << c.before;
 }

@@ -20,10 +20,13 @@ std::string code_of(const std::function<void()>& f) {
 TEST(ZipExtract, WritesFoldersAndFilesIntoANewTarget) {
   TempDir dir;
   const auto zip = dir.path() / "a.zip";
-  make_zip(
-      zip,
-      {{"Bagger/", ""}, {"Bagger/Bagger.toc", "## Title: B"}, {"Bagger\\Libs\\x.lua", "x"}, {"./Other/y.lua", "y"}});
+  make_zip(zip, {{"Bagger/", ""},
+                 {"Bagger/Bagger.toc", "## Title: B"},
+                 {"Bagger\\Libs\\x.lua", "x"},
+                 {"./Other/y.lua", "y"},
+                 {"Empty\\", ""}});
   extract_zip_archive(zip, dir.path() / "new" / "AddOns");
+  EXPECT_TRUE(fs::is_directory(dir.path() / "new/AddOns/Empty"));  // a folder entry in Windows spelling
   EXPECT_EQ(read_text(dir.path() / "new/AddOns/Bagger/Bagger.toc"), "## Title: B");
   EXPECT_EQ(read_text(dir.path() / "new/AddOns/Bagger/Libs/x.lua"), "x");
   EXPECT_EQ(read_text(dir.path() / "new/AddOns/Other/y.lua"), "y");
@@ -79,12 +82,45 @@ TEST(ZipExtract, LimitsCountInflatedBytesAndEntries) {
   EXPECT_EQ(code_of([&] { extract_zip_archive(bomb, dir.path() / "b", small); }), "IO_ERROR");
   EXPECT_LE(fs::file_size(dir.path() / "b" / "zeros.bin"), 1u << 20);
 
-  const auto many = dir.path() / "many.zip";
   std::vector<ZipItem> items;
-  for (int i = 0; i < 11; ++i) items.push_back({"f" + std::to_string(i), "x"});
+  for (int i = 0; i < 10; ++i) items.push_back({"f" + std::to_string(i), "x"});
+  const auto at_cap = dir.path() / "at-cap.zip";
+  make_zip(at_cap, items);
+  extract_zip_archive(at_cap, dir.path() / "c", small);
+  EXPECT_TRUE(fs::exists(dir.path() / "c" / "f9"));
+
+  const auto many = dir.path() / "many.zip";
+  items.push_back({"f10", "x"});
   make_zip(many, items);
   EXPECT_EQ(code_of([&] { extract_zip_archive(many, dir.path() / "m", small); }), "IO_ERROR");
   EXPECT_FALSE(fs::exists(dir.path() / "m" / "f0"));
+}
+
+TEST(ZipExtract, AnArchiveThatCannotBeOpenedYetIsTriedThreeTimes) {
+  TempDir dir;
+  const auto zip = dir.path() / "late.zip";
+  std::vector<int> retries;
+  // Unopenable at first (a link to itself stands in for a file another program holds);
+  // readable only before the third try.
+  fs::create_symlink(zip.filename(), zip);
+  extract_zip_archive(zip, dir.path() / "out", {}, [&](int attempt) {
+    retries.push_back(attempt);
+    if (attempt == 1) {
+      fs::remove(zip);
+      make_zip(zip, {{"a.txt", "a"}});
+    }
+  });
+  EXPECT_EQ(retries, (std::vector<int>{0, 1}));
+  EXPECT_EQ(read_text(dir.path() / "out" / "a.txt"), "a");
+
+  retries.clear();
+  fs::create_symlink("never.zip", dir.path() / "never.zip");
+  EXPECT_EQ(code_of([&] {
+              extract_zip_archive(dir.path() / "never.zip", dir.path() / "out2", {},
+                                  [&](int attempt) { retries.push_back(attempt); });
+            }),
+            "IO_ERROR");
+  EXPECT_EQ(retries, (std::vector<int>{0, 1}));
 }
 
 TEST(ZipExtract, DamagedArchivesAreReadErrors) {
