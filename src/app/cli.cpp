@@ -1,5 +1,7 @@
 #include "app/cli.h"
 
+#include "app/serve_mode.h"
+
 #include "app/app_context.h"
 #include "app/command_registry.h"
 #include "bridge/dispatcher.h"
@@ -28,14 +30,7 @@ int run_invoke(const std::vector<std::string>& args) {
   AppContext app(BuildConfig::load());
   app.setup_ui.active = decide_setup_mode_for_process({});
   // No window here: dialogs answer from a file when one is named (scripts, benchmarks).
-  if (const char* answers = std::getenv(kDialogAnswersEnv); answers != nullptr && *answers != '\0') {
-    try {
-      app.shell.attach_dialogs(ScriptedDialogs::load(answers));
-    } catch (const std::exception& e) {
-      std::cerr << "[Brimvale] " << e.what() << "\n";
-      return 2;
-    }
-  }
+  if (!attach_dialog_answers(app.shell)) return 2;
   CommandTable table = build_command_table(app);
   Dispatcher dispatcher(table);
   Reply reply = dispatcher.invoke_and_wait(args[0], std::move(arguments));

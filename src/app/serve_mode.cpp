@@ -10,17 +10,22 @@
 
 namespace brimvale {
 
+bool attach_dialog_answers(DesktopShell& shell) {
+  const char* answers = std::getenv(kDialogAnswersEnv);
+  if (answers == nullptr || *answers == '\0') return true;
+  try {
+    shell.attach_dialogs(ScriptedDialogs::load(answers));
+    return true;
+  } catch (const std::exception& e) {
+    std::cerr << "[Brimvale] " << e.what() << "\n";
+    return false;
+  }
+}
+
 int run_serve(AppContext& app, Dispatcher& dispatcher, const shell::AssetSource& assets, int port) {
   // A browser has no native dialogs; tests may script the answers, otherwise the open
   // dialog reports that there is no window.
-  if (const char* answers = std::getenv(kDialogAnswersEnv); answers != nullptr && *answers != '\0') {
-    try {
-      app.shell.attach_dialogs(ScriptedDialogs::load(answers));
-    } catch (const std::exception& e) {
-      std::cerr << "[Brimvale] " << e.what() << "\n";
-      return 2;
-    }
-  }
+  if (!attach_dialog_answers(app.shell)) return 2;
   // Tests record what the page asked to open instead of starting a browser.
   if (const char* log = std::getenv(kOpenedUrlsLogEnv); log != nullptr && *log != '\0') {
     app.shell.set_opener(std::make_shared<LoggedOpener>(log));
