@@ -3,13 +3,16 @@
 # game installation and a data folder of its own under build/demo (your real settings are not
 # touched). With a display it opens the window; without one it starts browser mode and prints
 # the address to open. Extra arguments are passed to the program instead (no demo set-up).
+# Standard output carries only what the program prints (so `run.sh --invoke ...` can be piped):
+# every set-up and build line goes to standard error.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+exec 3>&1 1>&2
 bash scripts/bootstrap.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build --target brimvale
 if [[ $# -gt 0 ]]; then
-  exec ./build/brimvale "$@"
+  exec ./build/brimvale "$@" 1>&3 3>&-
 fi
 
 demo=$PWD/build/demo
@@ -31,8 +34,8 @@ export HOME=$demo/home XDG_DATA_HOME=$demo/home/data XDG_CONFIG_HOME=$demo/home/
   XDG_CACHE_HOME=$demo/home/cache BRIMVALE_CONFIG=$demo/services/config.json
 echo "run: demo game installation: $demo/game (client: $demo/game/Wow.exe)" >&2
 if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
-  ./build/brimvale
+  ./build/brimvale 1>&3 3>&-
 else
   echo "run: no display (DISPLAY/WAYLAND_DISPLAY unset): starting browser mode; open the address below." >&2
-  ./build/brimvale --serve
+  ./build/brimvale --serve 1>&3 3>&-
 fi

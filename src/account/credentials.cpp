@@ -90,8 +90,9 @@ void CredentialStore::clear_token() const {
 }
 
 void CredentialStore::store_json(const std::string& file, const nlohmann::json& value) const {
-  // Replaced atomically: a crash while saving keeps the previous profile.
-  file_io::write_file_atomic(user_data_.file(file), util::dump_json(value, 2));
+  // Replaced atomically: a crash while saving keeps the previous profile. Owner-only, like
+  // the token: profiles and guest sessions hold e-mail addresses and server lists.
+  file_io::write_file_atomic(user_data_.file(file), util::dump_json(value, 2), /*owner_only=*/true);
 }
 
 std::optional<nlohmann::json> CredentialStore::retrieve_json(const std::string& file) const {
@@ -99,8 +100,8 @@ std::optional<nlohmann::json> CredentialStore::retrieve_json(const std::string& 
   if (!file_exists(path)) return std::nullopt;
   const std::string text = file_io::read_file(path);
   try {
-    return nlohmann::json::parse(text);
-  } catch (const nlohmann::json::exception& e) {
+    return util::parse_json(text);
+  } catch (const std::exception& e) {
     throw CommandError::io(e.what());
   }
 }

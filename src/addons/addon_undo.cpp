@@ -28,8 +28,11 @@ struct UndoPlace {
 
 UndoPlace check_addons_dir(std::string_view raw, const UserData& user_data) {
   UndoPlace place;
-  place.addons = paths::validate_addons_dir(paths::AllowedPath::check(raw, user_data));
+  const auto addons = paths::AllowedPath::check(raw, user_data);
+  place.addons = paths::validate_addons_dir(addons);
   place.undo_root = paths::undo_root_for(place.addons);
+  // The undo folder as a link would move, list and delete folders wherever it leads.
+  paths::require_stays_inside(place.undo_root, addons.root());
   return place;
 }
 

@@ -7,6 +7,7 @@
 #include "bridge/dispatcher.h"
 #include "host/scripted_dialogs.h"
 #include "installer/setup_mode.h"
+#include "util/json_strict.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -21,8 +22,8 @@ int run_invoke(const std::vector<std::string>& args) {
   nlohmann::json arguments = nlohmann::json::object();
   if (args.size() > 1) {
     try {
-      arguments = nlohmann::json::parse(args[1]);
-    } catch (const nlohmann::json::exception& e) {
+      arguments = util::parse_json(args[1]);
+    } catch (const std::exception& e) {
       std::cerr << "[Brimvale] the arguments are not valid JSON: " << e.what() << "\n";
       return 2;
     }

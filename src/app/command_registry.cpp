@@ -13,7 +13,7 @@ CommandTable build_command_table(AppContext& app) {
   register_http_commands(table, app.http_proxy, app.zip_downloader, app.events);
   register_files_commands(table, app.user_data, app.clock);
   register_toc_commands(table, app.user_data, app.clock);
-  register_shell_commands(table, app.shell);
+  register_shell_commands(table, app.shell, app.user_data);
   register_game_commands(table, app.game_monitor);
   register_github_commands(table, app.github);
   register_curseforge_commands(table, app.curseforge);

@@ -32,6 +32,13 @@ LaunchOptions parse_launch_options(const std::vector<std::string>& args) {
       options.automation = true;
     } else if (a == "--help" || a == "-h") {
       options.help = true;
+    } else if (a == "--version") {
+      options.version = true;
+    } else if (a == "--setup" || a == "--install-wizard") {
+      // read by decide_setup_mode
+    } else {
+      options.error = "unknown argument: " + a;
+      return options;
     }
   }
   if (port_given && !options.serve) options.error = "--port only applies to --serve";

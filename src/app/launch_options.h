@@ -6,25 +6,41 @@
 
 namespace brimvale {
 
-// How the program was asked to run (everything but `--invoke`, which has its own reader).
-// Switches it does not know, such as "--setup", are left to their own readers and ignored here.
+// How the program was asked to run (everything but `--invoke` and `--list-commands`, which
+// come first and have their own readers). "--setup" and "--install-wizard" are accepted
+// here and read by the installer's own rule; any other argument is an error.
 struct LaunchOptions {
   bool serve = false;                                         // --serve: browser mode instead of the window
   int port = 0;                                               // --port N (with --serve); 0 picks a free port
   std::optional<std::filesystem::path> self_test_screenshot;  // --self-test-screenshot FILE
   bool automation = false;                                    // --automation: WebDriver may control the window
   bool help = false;
+  bool version = false;
   std::string error;  // set when the arguments cannot be used
 };
 
 LaunchOptions parse_launch_options(const std::vector<std::string>& args);
 
 inline constexpr const char* kUsage =
-    "usage: brimvale                       open the window\n"
-    "       brimvale --serve [--port N]    serve the interface to a web browser on 127.0.0.1\n"
-    "       brimvale --invoke NAME [JSON]  run one command and print its answer\n"
-    "       brimvale --list-commands       print every command and its argument names\n"
-    "       brimvale --setup               run as the installer\n"
-    "       brimvale --automation          open the window for WebDriver (end-to-end tests)\n";
+    "usage: brimvale                                open the window
+"
+    "       brimvale --serve [--port N]             serve the interface to a web browser on 127.0.0.1
+"
+    "       brimvale --invoke NAME [JSON]           run one command and print its answer
+"
+    "       brimvale --list-commands                print every command and its argument names
+"
+    "       brimvale --setup | --install-wizard     run as the installer
+"
+    "       brimvale [--setup] --self-test-screenshot FILE
+"
+    "                                               open the window, check it and save a screenshot
+"
+    "       brimvale --automation                   open the window for WebDriver (end-to-end tests)
+"
+    "       brimvale --version                      print the version
+"
+    "       brimvale --help | -h                    print this help
+";
 
 }  // namespace brimvale

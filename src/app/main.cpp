@@ -3,6 +3,7 @@
 #include "app/command_registry.h"
 #include "app/launch_options.h"
 #include "app/serve_mode.h"
+#include "appdata/identity.h"
 #include "bridge/dispatcher.h"
 #include "installer/setup_mode.h"
 #include "platform/folders.h"
@@ -23,13 +24,17 @@ int main(int argc, char** argv) {
     }
     if (!args.empty() && args[0] == "--list-commands") return run_list_commands();
     const LaunchOptions options = parse_launch_options(args);
+    if (!options.error.empty()) {
+      std::cerr << "[Brimvale] " << options.error << "\n" << kUsage;
+      return 2;
+    }
     if (options.help) {
       std::cout << kUsage;
       return 0;
     }
-    if (!options.error.empty()) {
-      std::cerr << "[Brimvale] " << options.error << "\n" << kUsage;
-      return 2;
+    if (options.version) {
+      std::cout << kProductName << " " << kAppVersion << "\n";
+      return 0;
     }
     // Before the dispatcher starts its threads, so that Ctrl+C reaches browser mode's wait.
     if (options.serve) platform::block_termination_signals();

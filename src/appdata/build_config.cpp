@@ -2,6 +2,7 @@
 #include "fs/file_io.h"
 
 #include "build_config_json.h"
+#include "util/json_strict.h"
 
 #include <nlohmann/json.hpp>
 
@@ -20,9 +21,9 @@ std::string text_or(const nlohmann::json& j, const char* key) {
 }  // namespace
 
 BuildConfig BuildConfig::from_json_text(const std::string& base, const std::string& override_text) {
-  nlohmann::json merged = nlohmann::json::parse(base);
+  nlohmann::json merged = util::parse_json(base);
   if (!override_text.empty()) {
-    nlohmann::json extra = nlohmann::json::parse(override_text);
+    nlohmann::json extra = util::parse_json(override_text);
     if (!extra.is_object()) throw std::runtime_error("the configuration override must be a JSON object");
     merged.merge_patch(extra);
   }

@@ -2,6 +2,7 @@
 
 #include "errors/command_error.h"
 #include "errors/os_error.h"
+#include "util/json_strict.h"
 
 #include <filesystem>
 
@@ -54,6 +55,16 @@ void Dispatcher::invoke(const std::string& name, nlohmann::json args, std::funct
     Reply reply;
     reply.kind = Reply::Kind::Rejected;
     reply.text = "command " + name + " not found";
+    done(std::move(reply));
+    return;
+  }
+  // The transports parse within the JSON limits; a value built some other way is held to
+  // the same depth before the readers copy it (a deep copy would overflow the stack).
+  if (util::exceeds_json_depth(args)) {
+    Reply reply;
+    reply.kind = Reply::Kind::Rejected;
+    reply.text = "invalid args for command `" + name + "`: nested deeper than " + std::to_string(util::kMaxJsonDepth) +
+                 " levels";
     done(std::move(reply));
     return;
   }

@@ -35,7 +35,7 @@ void register_permission_commands(CommandTable& table, const UserData& user_data
 void register_http_commands(CommandTable& table, HttpProxy& proxy, ZipDownloader& downloads, EventHub& events);
 void register_files_commands(CommandTable& table, const UserData& user_data, Clock& clock);
 void register_toc_commands(CommandTable& table, const UserData& user_data, Clock& clock);
-void register_shell_commands(CommandTable& table, DesktopShell& shell);
+void register_shell_commands(CommandTable& table, DesktopShell& shell, const UserData& user_data);
 void register_game_commands(CommandTable& table, GameMonitor& monitor);
 void register_github_commands(CommandTable& table, github::GitHubClient& github);
 void register_curseforge_commands(CommandTable& table, curseforge::CurseForgeClient& curseforge);

@@ -43,8 +43,8 @@ void register_files_commands(CommandTable& table, const UserData& user_data, Clo
   table.add({"check_addons_folder", Mode::Sync, {directory_arg}, [](const Args& a) {
                return ordered_json(game_files::has_addons_folder(a.str("directoryPath")));
              }});
-  table.add({"ensure_addons_folder", Mode::Sync, {directory_arg}, [](const Args& a) -> ordered_json {
-               game_files::ensure_addons_folder(a.str("directoryPath"));
+  table.add({"ensure_addons_folder", Mode::Sync, {directory_arg}, [&user_data](const Args& a) -> ordered_json {
+               game_files::ensure_addons_folder(a.str("directoryPath"), user_data);
                return nullptr;
              }});
   table.add({"resolve_addons_dir", Mode::Sync, {directory_arg}, [](const Args& a) {
@@ -114,11 +114,21 @@ void register_files_commands(CommandTable& table, const UserData& user_data, Clo
                return nullptr;
              }});
 
-  table.add(
-      {"fs_delete", Mode::Sync, {arg("targetPath", ArgType::String)}, [allowed, &clock](const Args& a) -> ordered_json {
-         remove_path_robust(allowed(a, "targetPath"), clock);
-         return nullptr;
-       }});
+  table.add({"fs_delete",
+             Mode::Sync,
+             {arg("targetPath", ArgType::String)},
+             [&user_data, &clock](const Args& a) -> ordered_json {
+               // A link goes by itself, wherever it leads; an allowed root never goes.
+               const auto target =
+                   paths::AllowedPath::check(a.str("targetPath"), user_data, paths::FinalLink::RemovedItself);
+               if (target.is_root()) {
+                 throw CommandError::invalid_path(
+                     "A game installation or the application data folder cannot be "
+                     "deleted.");
+               }
+               remove_path_robust(target, clock);
+               return nullptr;
+             }});
   table.add({"fs_copy",
              Mode::Sync,
              {arg("sourcePath", ArgType::String), arg("destinationPath", ArgType::String)},

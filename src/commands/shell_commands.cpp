@@ -56,7 +56,7 @@ OpenDialogRequest open_dialog_request(const json& options) {
 
 }  // namespace
 
-void register_shell_commands(CommandTable& table, DesktopShell& shell) {
+void register_shell_commands(CommandTable& table, DesktopShell& shell, const UserData& user_data) {
   table.add({"get_app_info", Mode::Sync, {}, [](const Args&) {
                return ordered_json{{"version", kAppVersion}, {"platform", kPlatformName}, {"name", kProductName}};
              }});
@@ -77,11 +77,13 @@ void register_shell_commands(CommandTable& table, DesktopShell& shell) {
                return nullptr;
              }});
 
-  table.add(
-      {"show_item_in_folder", Mode::Sync, {arg("filePath", ArgType::String)}, [&shell](const Args& a) -> ordered_json {
-         shell.show_item_in_folder(a.str("filePath"));
-         return nullptr;
-       }});
+  table.add({"show_item_in_folder",
+             Mode::Sync,
+             {arg("filePath", ArgType::String)},
+             [&shell, &user_data](const Args& a) -> ordered_json {
+               shell.show_item_in_folder(a.str("filePath"), user_data);
+               return nullptr;
+             }});
 
   // Async: the dialog blocks until the user answers, and the sync queue must keep moving.
   table.add({"show_open_dialog",

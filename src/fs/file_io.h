@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/file_writer.h"
+#include "platform/files.h"
 
 #include <filesystem>
 #include <string>
@@ -9,10 +10,13 @@
 // system code; here they become command errors (NOT_FOUND, PERMISSION_DENIED, IO_ERROR).
 namespace brimvale::file_io {
 
-std::string read_file(const std::filesystem::path& path);
+// Reads only a regular file (never blocks on a FIFO or device) of at most `max_bytes`
+// (64 MiB unless said otherwise); past it IO_ERROR "File is too large to read ...".
+std::string read_file(const std::filesystem::path& path, std::uint64_t max_bytes = platform::kDefaultMaxReadBytes);
+// Writes never leave the file executable (platform/files.h).
 void write_file(const std::filesystem::path& path, std::string_view bytes, bool owner_only = false);
 // Readers and a crash see the old or the new content, never a torn file.
-void write_file_atomic(const std::filesystem::path& path, std::string_view bytes);
+void write_file_atomic(const std::filesystem::path& path, std::string_view bytes, bool owner_only = false);
 
 // A file written piece by piece; never follows a link in its last component.
 class FileWriter {

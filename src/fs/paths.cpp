@@ -5,6 +5,7 @@
 #include "util/strings.h"
 #include "util/utf8_lossy.h"
 
+#include <deque>
 #include <vector>
 
 namespace brimvale::paths {
@@ -119,8 +120,10 @@ std::string validate_input_path(std::string_view raw, PathStyle style) {
   if (t.find_first_of("\n\r\"<>^|") != std::string_view::npos) {
     throw CommandError::invalid_path("Path contains invalid characters.");
   }
+  if (t.size() > kMaxPathBytes) throw CommandError::invalid_path("Path is too long.");
   std::string p = normalize_separators(complete_drive_root(t, style), style);
   if (!is_absolute_path(p, style)) throw CommandError::invalid_path("Path must be an absolute path.");
+  if (components(p, style).size() > kMaxPathComponents) throw CommandError::invalid_path("Path has too many parts.");
   return p;
 }
 
@@ -167,12 +170,72 @@ fs::path without_trailing_separators(const fs::path& path) {
   return p;
 }
 
-AllowedPath AllowedPath::check(std::string_view raw, const UserData& user_data) {
-  AllowedPath p(validate_input_path(raw));
-  const fs::path allowed = user_data.dir();
-  if (find_game_root(p.path_) || is_within(p.text_, path_text(allowed))) return p;
-  throw CommandError::invalid_path("Path is outside the WoW installation and application data directories.");
+std::optional<fs::path> resolve_on_disk(const fs::path& path) {
+  if (!path.is_absolute()) return std::nullopt;
+  constexpr int kMaxLinks = 40;
+  std::deque<fs::path> rest(path.begin(), path.end());
+  fs::path done = path.root_path();
+  bool missing = false;  // once a component is missing, the rest is plain text
+  int links = 0;
+  while (!rest.empty()) {
+    const fs::path part = std::move(rest.front());
+    rest.pop_front();
+    if (part.empty() || part == ".") continue;
+    if (part == path.root_path() || part == path.root_directory()) {
+      done = path.root_path();
+      continue;
+    }
+    if (part == "..") {
+      if (done.has_relative_path()) done = done.parent_path();
+      continue;
+    }
+    fs::path next = done / part;
+    if (!missing) {
+      std::error_code ec;
+      const auto status = fs::symlink_status(next, ec);
+      if (fs::is_symlink(status)) {
+        if (++links > kMaxLinks) return std::nullopt;
+        const fs::path target = fs::read_symlink(next, ec);
+        if (ec) return std::nullopt;
+        rest.insert(rest.begin(), target.begin(), target.end());
+        if (target.is_absolute()) done = path.root_path();
+        continue;
+      }
+      if (!fs::exists(status)) missing = true;
+    }
+    done = std::move(next);
+  }
+  return done;
 }
+
+void require_stays_inside(const fs::path& path, const fs::path& root, FinalLink rule) {
+  const fs::path item = without_trailing_separators(path);
+  if (path_key(path_text(item)) == path_key(path_text(root))) return;
+  const auto real_root = resolve_on_disk(root);
+  auto stays = [&](const fs::path& p) {
+    const auto real = resolve_on_disk(p);
+    return real_root && real && is_within(path_text(*real), path_text(*real_root));
+  };
+  const bool parent_inside = item.has_relative_path() && stays(item.parent_path());
+  if (!parent_inside || (rule == FinalLink::Follows && !stays(item))) {
+    throw CommandError::invalid_path("Path leads outside the allowed directories through a link.");
+  }
+}
+
+AllowedPath AllowedPath::check(std::string_view raw, const UserData& user_data, FinalLink rule) {
+  std::string text = validate_input_path(raw);
+  const fs::path path = from_text(text);
+  const fs::path data_dir = user_data.dir();
+  std::optional<fs::path> root = find_game_root(path);
+  if (!root && is_within(text, path_text(data_dir))) root = data_dir;
+  if (!root) {
+    throw CommandError::invalid_path("Path is outside the WoW installation and application data directories.");
+  }
+  require_stays_inside(path, *root, rule);
+  return AllowedPath(std::move(text), std::move(*root));
+}
+
+bool AllowedPath::is_root() const { return path_key(text_) == path_key(path_text(root_)); }
 
 std::optional<fs::path> find_child_dir_ci(const fs::path& dir, std::string_view name) {
   return find_child_ci(dir, name, EntryKind::Directory);
@@ -187,6 +250,31 @@ fs::path child_dir_or_join(const fs::path& dir, std::string_view name) {
   return dir / from_text(name);
 }
 
+bool holds_game_client(const fs::path& dir) {
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const std::string name = util::ascii_lower(path_text(it->path().filename()));
+    if (name.size() <= 4 || !name.ends_with(".exe")) continue;
+    std::error_code kind_ec;
+    if (it->is_regular_file(kind_ec)) return true;
+  }
+  return false;
+}
+
+bool is_game_root(const fs::path& dir) {
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) return false;
+  bool marked = false;
+  for (std::string_view marker : {"Data", "Interface", "WTF"}) {
+    if (find_child_dir_ci(dir, marker)) {
+      marked = true;
+      break;
+    }
+  }
+  return marked && holds_game_client(dir);
+}
+
 std::optional<fs::path> find_game_root(const fs::path& path) {
   if (path.empty() || has_parent_component(path)) return std::nullopt;
   fs::path current = without_trailing_separators(path);
@@ -196,9 +284,7 @@ std::optional<fs::path> find_game_root(const fs::path& path) {
     current = current.parent_path();
   }
   while (!current.empty()) {
-    for (std::string_view marker : {"Data", "Interface", "WTF"}) {
-      if (find_child_dir_ci(current, marker)) return current;
-    }
+    if (is_game_root(current)) return current;
     if (!current.has_relative_path()) break;  // the root has been examined
     current = current.parent_path();
   }

@@ -49,9 +49,14 @@ std::string complete_drive_root(std::string_view text, PathStyle style = kHostPa
 // For text already passed through normalize_separators.
 bool is_absolute_path(std::string_view text, PathStyle style = kHostPathStyle);
 
-// Trims white space and surrounding quotes, rejects empty text, URLs and shell/line-break
-// characters, completes a drive root, normalises separators and requires an absolute path.
-// Returns the normal form; throws CommandError INVALID_PATH.
+// The longest path the page may hand in, in bytes and in components. Longer paths are refused
+// before any file-system work: walking up thousands of components costs quadratic time.
+inline constexpr std::size_t kMaxPathBytes = 32767;
+inline constexpr std::size_t kMaxPathComponents = 4096;
+
+// Trims white space and surrounding quotes, rejects empty text, URLs, shell/line-break
+// characters and paths past the limits above, completes a drive root, normalises separators
+// and requires an absolute path. Returns the normal form; throws CommandError INVALID_PATH.
 std::string validate_input_path(std::string_view raw, PathStyle style = kHostPathStyle);
 
 // Comparison key: normal form with `/` separators and no trailing separator. Windows keys
@@ -77,25 +82,52 @@ std::filesystem::path from_text(std::string_view utf8);
 
 // ---- File-system functions (host style) -----------------------------------------------
 
+// Where `path` leads on disk: every link followed (a dangling one too, and the last
+// component's), `.` and `..` resolved; from the first component that does not exist on, the
+// rest is kept as text. Nothing for a relative path, a link loop or more than 40 links.
+std::optional<std::filesystem::path> resolve_on_disk(const std::filesystem::path& path);
+
+// How a command treats the item a path names when that item is a link.
+enum class FinalLink {
+  Follows,       // reads, writes, listings, copies: the link's target must stay inside too
+  RemovedItself  // removals: only the link goes, so where it leads does not matter
+};
+
+// The real-path rule for a path inside the allowed root `root`: where the parent of `path`
+// leads on disk must lie inside where `root` leads (a root reached through a link stays
+// usable), and so must where `path` itself leads unless `rule` is RemovedItself. `root`
+// itself always passes. Throws INVALID_PATH "Path leads outside the allowed directories
+// through a link."
+void require_stays_inside(const std::filesystem::path& path, const std::filesystem::path& root,
+                          FinalLink rule = FinalLink::Follows);
+
 // A path that passed the allowed-roots check. Only check() makes one, so code that takes an
 // AllowedPath cannot be handed a path the page sent unchecked.
 class AllowedPath {
 public:
   // validate_input_path, then the path must lie inside a game installation or inside the
-  // user data folder (resolved, and created when missing). Paths with a `..` component are
-  // refused: their ancestors on disk are not the ancestors in the text.
-  static AllowedPath check(std::string_view raw, const UserData& user_data);
+  // user data folder (resolved, and created when missing), and pass require_stays_inside
+  // for that root. Paths with a `..` component are refused: their ancestors on disk are not
+  // the ancestors in the text.
+  static AllowedPath check(std::string_view raw, const UserData& user_data, FinalLink rule = FinalLink::Follows);
 
   const std::filesystem::path& path() const { return path_; }
   operator const std::filesystem::path&() const { return path_; }
   // The normal form of validate_input_path, as messages quote it.
   const std::string& text() const { return text_; }
+  // The allowed root the path lies in (the nearest game installation, else the user data
+  // folder), as text names it.
+  const std::filesystem::path& root() const { return root_; }
+  // True when the path names its allowed root itself.
+  bool is_root() const;
 
 private:
-  explicit AllowedPath(std::string text) : text_(std::move(text)), path_(from_text(text_)) {}
+  AllowedPath(std::string text, std::filesystem::path root)
+      : text_(std::move(text)), path_(from_text(text_)), root_(std::move(root)) {}
 
   std::string text_;
   std::filesystem::path path_;
+  std::filesystem::path root_;
 };
 
 // First entry of `dir` whose name equals `name` ignoring ASCII case and is a directory
@@ -105,8 +137,17 @@ std::optional<std::filesystem::path> find_child_file_ci(const std::filesystem::p
 // What find_child_dir_ci finds, else `dir / name` (which may not exist).
 std::filesystem::path child_dir_or_join(const std::filesystem::path& dir, std::string_view name);
 
-// Nearest directory, from `path` (or its parent when `path` is a file) upward, that holds a
-// `Data`, `Interface` or `WTF` folder. Nothing for paths with a `..` component.
+// True when `dir` directly holds a game client: a regular file (or a link to one) whose name
+// ends in `.exe` in any letter case and has something before it.
+bool holds_game_client(const std::filesystem::path& dir);
+// True when `dir` is a game installation: a `Data`, `Interface` or `WTF` folder (any case)
+// and a game client directly in it. The marker folders alone are common outside games (a
+// home folder with `data`), so they never make a root on their own; a drive or file-system
+// root is a game installation only when it holds both as well.
+bool is_game_root(const std::filesystem::path& dir);
+
+// Nearest directory, from `path` (or its parent when `path` is a file) upward, that is a
+// game installation (is_game_root). Nothing for paths with a `..` component.
 std::optional<std::filesystem::path> find_game_root(const std::filesystem::path& path);
 // Throws INVALID_PATH "Path is not inside a World of Warcraft installation."
 std::filesystem::path require_game_root(const std::filesystem::path& path);

@@ -3,6 +3,8 @@
 #include "util/strings.h"
 
 #include <functional>
+#include <map>
+#include <set>
 
 namespace brimvale {
 
@@ -38,13 +40,25 @@ std::string process_match_form(std::string_view path) {
 }
 
 std::vector<std::uint32_t> find_client_processes(const std::vector<platform::ProcessInfo>& snapshot,
-                                                 std::string_view exe_path) {
+                                                 std::string_view exe_path, std::uint32_t self_pid) {
   const std::string exe_form = process_match_form(exe_path);
   const auto slash = exe_form.rfind('/');
   // The folder of the client (the path itself when it has no parent) and its file name.
   const std::string folder = slash == std::string::npos ? exe_form : exe_form.substr(0, slash == 0 ? 1 : slash);
   const std::string name = file_name_of(exe_form);
   const std::string stem = name.size() >= 4 && name.ends_with(".exe") ? name.substr(0, name.size() - 4) : name;
+  // An empty stem is contained in every name: it would select every process in the folder.
+  if (stem.empty()) return {};
+
+  // This program and the processes that started it are never the client.
+  std::set<std::uint32_t> protected_pids{self_pid};
+  std::map<std::uint32_t, std::uint32_t> parents;
+  for (const auto& p : snapshot) {
+    if (p.parent_pid) parents[p.pid] = *p.parent_pid;
+  }
+  for (auto it = parents.find(self_pid); it != parents.end() && protected_pids.insert(it->second).second;
+       it = parents.find(it->second)) {
+  }
 
   struct Candidate {
     std::uint32_t pid;
@@ -54,7 +68,7 @@ std::vector<std::uint32_t> find_client_processes(const std::vector<platform::Pro
   };
   std::vector<Candidate> candidates;
   for (const auto& p : snapshot) {
-    if (p.exe_path.empty()) continue;
+    if (p.exe_path.empty() || protected_pids.count(p.pid)) continue;
     std::string form = process_match_form(p.exe_path);
     std::string file = file_name_of(form);
     candidates.push_back({p.pid, std::move(form), std::move(file), &p});
@@ -95,8 +109,11 @@ std::vector<std::uint32_t> find_client_processes(const std::vector<platform::Pro
             !util::contains(proc_name, stem))
           return false;
         const std::string line = normalized_command_line(c.info->args);
-        if (!util::contains(line, name) && !util::contains(line, stem)) return false;
-        const bool cwd_in_folder = c.info->cwd && below_folder(process_match_form(*c.info->cwd));
+        const bool names_file = util::contains(line, name) || c.file_name == name;
+        if (!names_file && !util::contains(line, stem)) return false;
+        // Any program started in the game folder has it as working folder: that alone
+        // says nothing, unless the process names the client's own file.
+        const bool cwd_in_folder = names_file && c.info->cwd && below_folder(process_match_form(*c.info->cwd));
         return names_folder(line) || util::contains(line, exe_form) || cwd_in_folder || util::contains(line, "drive_c");
       },
   };

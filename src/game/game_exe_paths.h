@@ -13,8 +13,16 @@ std::filesystem::path checked_input(std::string_view raw);
 // The same, or nothing when the text is not a usable path.
 std::optional<std::filesystem::path> try_checked_input(std::string_view raw);
 // checked_input, and the path must lie inside a game installation
-// (INVALID_PATH "Path is not inside a World of Warcraft installation.").
+// (INVALID_PATH "Path is not inside a World of Warcraft installation.") and not lead out of
+// it through a link (paths::require_stays_inside).
 std::filesystem::path checked_game_path(std::string_view raw);
+
+// A game client the program may start or kill: checked_game_path, a file name ending in `.exe`
+// (any case) with something before it (INVALID_PATH), and an existing regular file
+// (NOT_FOUND "Executable file not found.").
+std::filesystem::path checked_client_path(std::string_view raw);
+// True when the file name ends in `.exe` (any case) and has something before it.
+bool is_client_file_name(const std::filesystem::path& path);
 
 // The child folder `name` of `dir` in whatever letter case it exists, else the plain join.
 std::filesystem::path child_dir(const std::filesystem::path& dir, std::string_view name);

@@ -4,6 +4,7 @@
 #include "errors/command_error.h"
 #include "errors/os_error.h"
 #include "fs/paths.h"
+#include "fs/user_data.h"
 #include "util/base64.h"
 #include "util/strings.h"
 
@@ -22,6 +23,13 @@ bool is_dir(const fs::path& p) {
 }
 
 CommandError game_dir_required() { return CommandError::invalid_path("Game directory is required."); }
+
+// The page's folder text as a checked absolute path (INVALID_PATH otherwise); blank text
+// keeps its own message.
+fs::path checked_dir(std::string_view raw) {
+  if (util::trim(raw).empty()) throw game_dir_required();
+  return paths::from_text(paths::validate_input_path(raw));
+}
 
 template <typename Keep>
 std::vector<std::string> sorted_names(const fs::path& dir, Keep keep) {
@@ -48,21 +56,28 @@ bool entry_is_dir(const fs::directory_entry& e) {
 
 bool has_interface_folder(std::string_view raw) {
   if (util::trim(raw).empty()) return false;
-  return paths::find_child_dir_ci(paths::from_text(paths::normalize_separators(raw)), paths::kInterfaceDirName)
+  return paths::find_child_dir_ci(paths::from_text(paths::validate_input_path(raw)), paths::kInterfaceDirName)
       .has_value();
 }
 
 bool has_addons_folder(std::string_view raw) {
   if (util::trim(raw).empty()) return false;
   auto interface =
-      paths::find_child_dir_ci(paths::from_text(paths::normalize_separators(raw)), paths::kInterfaceDirName);
+      paths::find_child_dir_ci(paths::from_text(paths::validate_input_path(raw)), paths::kInterfaceDirName);
   return interface && paths::find_child_dir_ci(*interface, paths::kAddOnsDirName);
 }
 
-void ensure_addons_folder(std::string_view raw) {
-  if (util::trim(raw).empty()) throw game_dir_required();
-  const fs::path game = paths::from_text(paths::normalize_separators(raw));
+void ensure_addons_folder(std::string_view raw, const UserData& user_data) {
+  const fs::path game = checked_dir(raw);
   if (!is_dir(game)) throw CommandError::io("Game directory does not exist.");
+  // A new Interface folder would make any folder a game installation for every file
+  // command, so folders are made only where a game client already is, or in our own data.
+  const fs::path data_dir = user_data.dir();
+  const fs::path root = paths::is_within(paths::path_text(game), paths::path_text(data_dir)) ? data_dir : game;
+  if (root == game && !paths::holds_game_client(game)) {
+    throw CommandError::invalid_path("The folder holds no game client (a file ending in .exe).");
+  }
+  paths::require_stays_inside(paths::addons_dir_for_game(game), root);
   const fs::path interface = paths::child_dir_or_join(game, paths::kInterfaceDirName);
   std::error_code ec;
   fs::create_directories(interface, ec);
@@ -73,8 +88,7 @@ void ensure_addons_folder(std::string_view raw) {
 }
 
 std::string resolve_addons_dir(std::string_view raw) {
-  if (util::trim(raw).empty()) throw game_dir_required();
-  fs::path dir = paths::without_trailing_separators(paths::from_text(paths::normalize_separators(raw)));
+  fs::path dir = paths::without_trailing_separators(checked_dir(raw));
   std::error_code ec;
   if (fs::is_regular_file(dir, ec)) {
     if (!dir.has_relative_path() || dir.parent_path().empty()) throw CommandError::invalid_path("Invalid game path.");

@@ -5,13 +5,20 @@
 #include <string_view>
 #include <vector>
 
+namespace brimvale {
+class UserData;
+}
+
 namespace brimvale::game_files {
 
-// Game-folder checks on raw text (no path policy: only separators are normalised).
+// Game-folder checks on raw text: validate_input_path (a relative path is INVALID_PATH), no
+// allowed-roots check. Blank text answers false.
 bool has_interface_folder(std::string_view raw);
 bool has_addons_folder(std::string_view raw);
-// Creates Interface/AddOns, reusing folders that exist in another letter case.
-void ensure_addons_folder(std::string_view raw);
+// Creates Interface/AddOns, reusing folders that exist in another letter case; only in a
+// folder that directly holds a game client (paths::holds_game_client) or lies inside the
+// user data folder, and never through a link that leads out of it (INVALID_PATH).
+void ensure_addons_folder(std::string_view raw, const UserData& user_data);
 // The AddOns folder of a game folder or of a file in it (e.g. the executable).
 std::string resolve_addons_dir(std::string_view raw);
 

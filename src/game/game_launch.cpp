@@ -3,6 +3,7 @@
 
 #include "errors/command_error.h"
 #include "errors/os_error.h"
+#include "fs/paths.h"
 #include "game/game_exe_paths.h"
 #include "platform/platform_error.h"
 #include "platform/processes.h"
@@ -48,6 +49,7 @@ std::string detect_locale(const fs::path& data_dir) {
 
 void write_locale_realmlist(const fs::path& game_dir, const std::string& address) {
   const fs::path data = game_exe_paths::child_dir(game_dir, "Data");
+  paths::require_stays_inside(data, game_dir);
   std::error_code ec;
   std::string locale = "enUS";
   if (!fs::is_directory(data, ec)) {
@@ -56,14 +58,17 @@ void write_locale_realmlist(const fs::path& game_dir, const std::string& address
     locale = detect_locale(data);
   }
   const fs::path locale_dir = game_exe_paths::child_dir(data, locale);
+  paths::require_stays_inside(locale_dir / "realmlist.wtf", game_dir);
   create_dirs(locale_dir);
   file_io::write_file_atomic(locale_dir / "realmlist.wtf", "set realmlist " + address + "\n");
 }
 
 void rewrite_config_portal(const fs::path& game_dir, const std::string& address, bool drop_realmlist) {
   const fs::path wtf = game_exe_paths::child_dir(game_dir, "WTF");
+  paths::require_stays_inside(wtf, game_dir);
   create_dirs(wtf);
   const fs::path config = game_exe_paths::child_file(wtf, "Config.wtf");
+  paths::require_stays_inside(config, game_dir);
   std::string text;
   if (is_file(config)) {
     text = file_io::read_file(config);
@@ -76,8 +81,34 @@ void backup_config(const fs::path& exe) {
   const fs::path wtf = game_exe_paths::child_dir(exe.parent_path(), "WTF");
   const fs::path config = game_exe_paths::child_file(wtf, "Config.wtf");
   if (!is_file(config)) return;
+  try {
+    paths::require_stays_inside(config.parent_path() / "Config.wtf.backup", exe.parent_path());
+    paths::require_stays_inside(config, exe.parent_path());
+  } catch (const CommandError&) {
+    return;  // WTF leads out of the game: no backup there
+  }
   std::error_code ec;  // a missing backup only means nothing is restored later
   fs::copy_file(config, config.parent_path() / "Config.wtf.backup", fs::copy_options::overwrite_existing, ec);
+}
+
+CommandError wine_missing() {
+  return {"WINE_MISSING", "Wine is required to launch World of Warcraft on Linux. Install wine64 and try again."};
+}
+
+CommandError not_a_client() {
+  return CommandError::invalid_path("The game client must be a Windows program: a file name ending in .exe.");
+}
+
+// serverData.s_dir: the client's game installation or a folder inside it, never reached
+// through a link that leads out of it.
+fs::path checked_server_dir(std::string_view raw, const fs::path& exe) {
+  const fs::path dir = game_exe_paths::checked_input(raw);
+  const fs::path root = paths::require_game_root(exe);
+  if (!paths::is_within(paths::path_text(dir), paths::path_text(root))) {
+    throw CommandError::invalid_path("The server's game folder (s_dir) must be the client's installation.");
+  }
+  paths::require_stays_inside(dir, root);
+  return dir;
 }
 
 }  // namespace
@@ -87,6 +118,12 @@ void restore_config_backup(const fs::path& exe) {
   const fs::path config = game_exe_paths::child_file(wtf, "Config.wtf");
   const fs::path backup = game_exe_paths::child_file(wtf, "Config.wtf.backup");
   if (!is_file(backup)) return;
+  try {
+    paths::require_stays_inside(backup, exe.parent_path());
+    paths::require_stays_inside(config, exe.parent_path());
+  } catch (const CommandError&) {
+    return;  // WTF leads out of the game: nothing is written there
+  }
   std::error_code ec;
   fs::create_directories(config.parent_path(), ec);
   if (ec) return;
@@ -144,27 +181,31 @@ void start_client(const fs::path& exe) {
   try {
     platform::start_game_client(exe);
   } catch (const std::system_error& e) {
-    if (e.code() == platform::PlatformErrc::compatibility_layer_missing) {
-      throw CommandError("WINE_MISSING",
-                         "Wine is required to launch World of Warcraft on Linux. Install wine64 and try again.");
-    }
+    if (e.code() == platform::PlatformErrc::compatibility_layer_missing) throw wine_missing();
+    if (e.code() == platform::PlatformErrc::not_a_windows_program) throw not_a_client();
     throw CommandError("LAUNCH_FAILED", os_error(e.code()).message());
   }
 }
 
 void launch_exe(std::string_view exe_path, const std::optional<ServerLaunchData>& server) {
-  const fs::path exe = game_exe_paths::checked_game_path(exe_path);
-  if (!is_file(exe)) throw CommandError::not_found("Executable file not found.");
+  const fs::path exe = game_exe_paths::checked_client_path(exe_path);
 
-  if (server && server->dir && server->realmlist && !util::trim(*server->realmlist).empty()) {
-    if (auto game_dir = game_exe_paths::try_checked_input(*server->dir)) {
-      try {
-        write_realmlist_files(*game_dir, server->version.value_or(""), *server->realmlist);
-      } catch (const CommandError& e) {
-        std::cerr << "[Brimvale] Failed to update realmlist files: " << e.message() << "\n";
-      } catch (const std::exception& e) {
-        std::cerr << "[Brimvale] Failed to update realmlist files: " << e.what() << "\n";
-      }
+  // Every check comes before the first write: the realmlist folder must be the client's own
+  // installation, and Wine must be there to start it.
+  std::optional<fs::path> game_dir;
+  if (server && server->dir && !util::trim(*server->dir).empty() && server->realmlist &&
+      !util::trim(*server->realmlist).empty()) {
+    game_dir = checked_server_dir(*server->dir, exe);
+  }
+  if (!platform::compatibility_layer_available()) throw wine_missing();
+
+  if (game_dir) {
+    try {
+      write_realmlist_files(*game_dir, server->version.value_or(""), *server->realmlist);
+    } catch (const CommandError& e) {
+      std::cerr << "[Brimvale] Failed to update realmlist files: " << e.message() << "\n";
+    } catch (const std::exception& e) {
+      std::cerr << "[Brimvale] Failed to update realmlist files: " << e.what() << "\n";
     }
   }
   // After the realmlist step, so the backup holds the configuration as just written.

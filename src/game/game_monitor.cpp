@@ -255,7 +255,8 @@ void GameMonitor::end_session(const std::string& exe_path, const std::optional<f
 }
 
 std::string GameMonitor::restart(const std::string& exe_path) {
-  const fs::path exe = game_exe_paths::checked_game_path(exe_path);
+  // Only a real client file: the name decides which processes are killed.
+  const fs::path exe = game_exe_paths::checked_client_path(exe_path);
   const auto env = environment();
   {
     std::lock_guard lock(mutex_);

@@ -90,6 +90,8 @@ fs::path sessions_file_for(const fs::path& exe) {
   const auto folder = parent_folder(exe);
   if (!folder) throw CommandError::invalid_path("Executable path has no parent directory.");
   const fs::path dir = *folder / "GameSessions";
+  // GameSessions (or the file) as a link must not carry the history out of the game.
+  paths::require_stays_inside(dir / "sessions.json", paths::require_game_root(exe));
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) throw os_error(ec);

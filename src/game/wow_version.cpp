@@ -69,11 +69,14 @@ std::optional<std::string> clean_version(std::string_view text) {
 }
 
 std::optional<std::string> check_wow_version(std::string_view file_path) {
-  const fs::path p = paths::from_text(paths::normalize_separators(file_path));
+  if (util::trim(file_path).empty()) return std::nullopt;
+  const fs::path p = paths::from_text(paths::validate_input_path(file_path));
   std::error_code ec;
   if (!fs::is_regular_file(p, ec) || !has_exe_extension(p)) return std::nullopt;
 
-  const std::string bytes = file_io::read_file(p);
+  // Executables are larger than text files; still bounded, so a huge file cannot eat memory.
+  constexpr std::uint64_t kMaxExecutableBytes = 512ull << 20;
+  const std::string bytes = file_io::read_file(p, kMaxExecutableBytes);
   std::string product, description, product_version, file_version;
   if (bytes.size() >= 2 && bytes[0] == 'M' && bytes[1] == 'Z') {
     product = read_version_string(bytes, "ProductName");

@@ -102,11 +102,14 @@ void DesktopShell::open_path(const std::string& raw_path) const {
   }
 }
 
-void DesktopShell::show_item_in_folder(const std::string& raw_path) const {
+void DesktopShell::show_item_in_folder(const std::string& raw_path, const UserData& user_data) const {
   const auto path = paths::from_text(paths::validate_input_path(raw_path));
   if (!exists_no_follow(path)) {
     // The page asks to reveal files it is about to write (exports, logs); make the item
     // so the file manager has something to select. Failures show up as NOT_FOUND below.
+    // Only where the file commands could write it: a new Interface or Data folder anywhere
+    // else would make that place a game installation.
+    paths::AllowedPath::check(raw_path, user_data);
     std::error_code ec;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
     std::ofstream touch(path, std::ios::app);

@@ -9,6 +9,8 @@
 
 namespace brimvale {
 
+class UserData;
+
 struct Rgb {
   std::uint8_t r = 0, g = 0, b = 0;
   bool operator==(const Rgb&) const = default;
@@ -82,7 +84,9 @@ public:
   void set_window_background(const std::string& color) const;
   void open_external_url(const std::string& url) const;
   void open_path(const std::string& raw_path) const;
-  void show_item_in_folder(const std::string& raw_path) const;
+  // A missing item is made first (an empty file and its folders), but only where the
+  // allowed-roots check lets the file commands write.
+  void show_item_in_folder(const std::string& raw_path, const UserData& user_data) const;
   // One element with the chosen path, or empty when cancelled.
   std::vector<std::string> show_open_dialog(const OpenDialogRequest& request) const;
   // The chosen path, or nothing when cancelled. WINDOW_UNAVAILABLE without dialogs.

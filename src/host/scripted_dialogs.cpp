@@ -1,5 +1,6 @@
 #include "host/scripted_dialogs.h"
 #include "fs/file_io.h"
+#include "util/json_strict.h"
 
 #include <nlohmann/json.hpp>
 
@@ -32,7 +33,7 @@ ScriptedDialogs::Answers read_answers(const nlohmann::json& doc, const char* kin
 std::shared_ptr<ScriptedDialogs> ScriptedDialogs::load(const std::filesystem::path& file) {
   nlohmann::json doc;
   try {
-    doc = nlohmann::json::parse(file_io::read_file(file));
+    doc = util::parse_json(file_io::read_file(file));
   } catch (const std::exception& e) {
     throw std::runtime_error("dialog answers in " + file.string() + " could not be read: " + e.what());
   }

@@ -13,6 +13,8 @@ public:
   std::string message(int value) const override {
     switch (static_cast<PlatformErrc>(value)) {
       case PlatformErrc::compatibility_layer_missing: return "no compatibility layer found to run Windows programs";
+      case PlatformErrc::not_a_regular_file: return "not a regular file";
+      case PlatformErrc::not_a_windows_program: return "not a Windows program (.exe)";
     }
     return "platform error " + std::to_string(value);
   }

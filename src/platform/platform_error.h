@@ -7,6 +7,8 @@ namespace brimvale::platform {
 // other failure is reported with the system's code (generic category).
 enum class PlatformErrc {
   compatibility_layer_missing = 1,  // a Windows program cannot run: no Wine was found
+  not_a_regular_file = 2,           // a read met a folder, FIFO, device or socket
+  not_a_windows_program = 3,        // a game client must be a Windows `.exe`, run through Wine
 };
 
 const std::error_category& platform_category() noexcept;

@@ -16,6 +16,7 @@ struct ProcessInfo {
   std::string name;               // as the system reports it (not lower-cased)
   std::vector<std::string> args;  // the full argument vector, program name first
   std::optional<std::string> cwd;
+  std::optional<std::uint32_t> parent_pid;  // nothing when the system does not tell
 };
 
 // A fresh snapshot of the running processes, in the system's listing order.
@@ -24,11 +25,19 @@ std::vector<ProcessInfo> snapshot_processes();
 // Ends a process at once, without letting it clean up.
 std::error_code kill_process(std::uint32_t pid);
 
+// The identifier of this process.
+std::uint32_t current_process_id();
+
+// True when a compatibility layer to run Windows programs (Wine) is installed.
+bool compatibility_layer_available();
+
 // Starts the game client `exe` as an independent process: a session of its own, standard
 // streams connected to nothing, its own folder as working directory, no shell involved.
-// Windows executables run through Wine ($WINE, else wine64, else wine on PATH).
-// Throws std::system_error: PlatformErrc::compatibility_layer_missing when no Wine is
-// found, else the system's code when the process cannot be created.
+// Only Windows executables (a name ending in `.exe`, any case) are started, always through
+// Wine ($WINE, else wine64, else wine on PATH); nothing is ever run directly.
+// Throws std::system_error: PlatformErrc::not_a_windows_program for any other name,
+// PlatformErrc::compatibility_layer_missing when no Wine is found, else the system's code
+// when the process cannot be created.
 void start_game_client(const std::filesystem::path& exe);
 
 }  // namespace brimvale::platform

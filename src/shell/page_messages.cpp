@@ -1,11 +1,15 @@
 #include "shell/page_messages.h"
 
+#include "util/json_strict.h"
+
 namespace brimvale::shell {
 
 using nlohmann::json;
 
 std::optional<PageMessage> parse_page_message(std::string_view text) {
-  json doc = json::parse(text, nullptr, false);
+  // One level for the envelope: arguments nested too deep reach the dispatcher, which
+  // answers them with the usual rejection; anything deeper is not read at all.
+  json doc = util::parse_json_or_discarded(text, {util::kMaxJsonDepth + 1, util::kMaxJsonBytes});
   if (!doc.is_object()) return std::nullopt;
   const auto kind = doc.find("kind");
   if (kind == doc.end() || !kind->is_string()) return std::nullopt;

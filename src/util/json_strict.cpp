@@ -7,7 +7,50 @@
 
 namespace brimvale::util {
 
-nlohmann::json parse_json_strict(std::string_view text) {
+void check_json_limits(std::string_view text, JsonLimits limits) {
+  if (text.size() > limits.max_bytes) {
+    throw std::runtime_error("JSON text is larger than " + std::to_string(limits.max_bytes >> 20) + " MiB");
+  }
+  std::size_t depth = 0;
+  bool in_string = false;
+  bool escaped = false;
+  for (const char c : text) {
+    if (in_string) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        in_string = false;
+      }
+      continue;
+    }
+    if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limits.max_depth) {
+        throw std::runtime_error("JSON is nested deeper than " + std::to_string(limits.max_depth) + " levels");
+      }
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+}
+
+bool exceeds_json_depth(const nlohmann::json& value, std::size_t max_depth) {
+  std::vector<std::pair<const nlohmann::json*, std::size_t>> pending{{&value, 1}};
+  while (!pending.empty()) {
+    const auto [item, depth] = pending.back();
+    pending.pop_back();
+    if (!item->is_structured()) continue;
+    if (depth > max_depth) return true;
+    for (const auto& child : *item) pending.emplace_back(&child, depth + 1);
+  }
+  return false;
+}
+
+nlohmann::json parse_json_strict(std::string_view text, JsonLimits limits) {
+  check_json_limits(text, limits);
   std::vector<std::set<std::string>> seen;  // keys of each open object
   std::string duplicate;
   auto callback = [&](int /*depth*/, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {

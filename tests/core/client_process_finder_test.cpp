@@ -4,6 +4,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+
 namespace brimvale {
 namespace {
 
@@ -11,7 +14,7 @@ using platform::ProcessInfo;
 
 ProcessInfo proc(std::uint32_t pid, std::string exe, std::string name, std::vector<std::string> args = {},
                  std::optional<std::string> cwd = std::nullopt) {
-  return {pid, std::move(exe), std::move(name), std::move(args), std::move(cwd)};
+  return {pid, std::move(exe), std::move(name), std::move(args), std::move(cwd), std::nullopt};
 }
 
 TEST(ProcessMatchForm, NormalisesSeparatorsCaseAndBlanks) {
@@ -94,6 +97,35 @@ INSTANTIATE_TEST_SUITE_P(
                    {}}),
     [](const ::testing::TestParamInfo<FinderCase>& info) { return "case" + std::to_string(info.index); });
 
+ProcessInfo child_of(std::uint32_t parent, ProcessInfo p) {
+  p.parent_pid = parent;
+  return p;
+}
+
+TEST(ClientFinder, NeverTakesThisProgramItsAncestorsOrBystandersInTheGameFolder) {
+  const std::vector<ProcessInfo> snapshot = {
+      child_of(1, proc(32, "/usr/bin/bash", "bash", {"bash"}, "/Games/WoW")),
+      child_of(32, proc(31, "/usr/bin/wine64", "wine64", {"wine64", "/Games/WoW/Wow.exe"}, "/Games/WoW")),
+      child_of(31, proc(30, "/Games/WoW/Wow.exe", "Wow.exe", {"/Games/WoW/Wow.exe"}, "/Games/WoW")),  // "us"
+      child_of(1, proc(33, "/usr/bin/wine64", "wine64", {"wine64", "/Games/WoW/Wow.exe"}, "/")),
+      child_of(1, proc(40, "/usr/bin/sleep", "sleep", {"sleep", "100"}, "/Games/WoW")),
+      child_of(1, proc(41, "/usr/bin/wowtool", "wowtool", {"wowtool", "--watch"}, "/Games/WoW")),
+  };
+  EXPECT_EQ(find_client_processes(snapshot, kExe, 30), (std::vector<std::uint32_t>{33}));
+  // Without the real client in the list, the bystanders in its folder are still left alone.
+  EXPECT_EQ(find_client_processes({snapshot[4], snapshot[5]}, kExe, 30), (std::vector<std::uint32_t>{}));
+  // A name with an empty stem would select every process in the folder: nothing is searched.
+  for (const char* exe : {"/Games/WoW/.exe", "/Games/WoW/.EXE", "/Games/WoW/"}) {
+    EXPECT_EQ(find_client_processes(snapshot, exe, 999), (std::vector<std::uint32_t>{})) << exe;
+  }
+
+  // The real thing: this test program named as a client is never selected.
+  const auto self = static_cast<std::uint32_t>(::getpid());
+  const std::string me = std::filesystem::read_symlink("/proc/self/exe").string();
+  const auto found = find_client_processes(platform::snapshot_processes(), me + ".exe");
+  EXPECT_EQ(std::find(found.begin(), found.end(), self), found.end());
+}
+
 TEST(ProcessSnapshot, ListsThisProcessWithItsDetails) {
   const auto snapshot = platform::snapshot_processes();
   const auto self = static_cast<std::uint32_t>(::getpid());
@@ -104,6 +136,7 @@ TEST(ProcessSnapshot, ListsThisProcessWithItsDetails) {
   ASSERT_FALSE(it->args.empty());
   ASSERT_TRUE(it->cwd.has_value());
   EXPECT_EQ(*it->cwd, std::filesystem::current_path().string());
+  EXPECT_EQ(it->parent_pid, static_cast<std::uint32_t>(::getppid()));
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace {
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-// A small game installation: Game/{Data,WTF,Interface/AddOns}.
+// A small game installation: Game/{Wow.exe,Data,Interface/AddOns}.
 class FileCommandsTest : public AppFixture {
 protected:
   void SetUp() override {
@@ -20,6 +20,7 @@ protected:
     addons = game / "Interface" / "AddOns";
     fs::create_directories(addons);
     fs::create_directories(game / "Data");
+    write_text(game / "Wow.exe", "MZ");
   }
   std::string p(const fs::path& path) const { return path.string(); }
 
@@ -55,6 +56,7 @@ TEST_F(FileCommandsTest, EnsureAndResolveAddOnsReuseExistingSpellings) {
 
   const auto fresh = home() / "Fresh";
   fs::create_directories(fresh);
+  write_text(fresh / "Wow.exe", "MZ");
   ok("ensure_addons_folder", {{"directoryPath", p(fresh)}});
   EXPECT_TRUE(fs::is_directory(fresh / "Interface" / "AddOns"));
 

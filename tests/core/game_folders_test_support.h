@@ -53,12 +53,13 @@ inline std::string read_text(const fs::path& file) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// <base>/<name> with Data, WTF and Interface/AddOns.
+// <base>/<name> with Data, WTF, Interface/AddOns and the client Wow.exe.
 inline fs::path make_game(const fs::path& base, const std::string& name = "WoW") {
   const fs::path root = base / name;
   fs::create_directories(root / "Data");
   fs::create_directories(root / "WTF");
   fs::create_directories(root / "Interface" / "AddOns");
+  write_text(root / "Wow.exe", "MZ");
   return root;
 }
 

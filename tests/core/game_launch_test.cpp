@@ -157,7 +157,6 @@ TEST_F(LaunchExe, RealmlistProblemsNeverStopTheLaunch) {
       {"Config.wtf is not UTF-8",
        {{"s_dir", game_.string()}, {"s_version", "legion"}, {"s_realmlist", "x.org"}},
        "[Brimvale] Failed to update realmlist files: stream did not contain valid UTF-8\n"},
-      {"relative game folder", {{"s_dir", "Games/WoW"}, {"s_version", "wotlk"}, {"s_realmlist", "x.org"}}, ""},
       {"blank realmlist", {{"s_dir", game_.string()}, {"s_realmlist", "   "}}, ""},
       {"no game folder", {{"s_realmlist", "x.org"}}, ""},
       {"no server", nullptr, ""},

@@ -38,7 +38,8 @@ public:
   void advance(seconds s) { clock_.advance(s); }
   void run_client(const fs::path& exe, std::uint32_t pid) {
     std::lock_guard l(m_);
-    procs_.push_back({pid, exe.string(), exe.filename().string(), {exe.string()}, exe.parent_path().string()});
+    procs_.push_back(
+        {pid, exe.string(), exe.filename().string(), {exe.string()}, exe.parent_path().string(), std::nullopt});
   }
   void end_clients() {
     std::lock_guard l(m_);

@@ -243,9 +243,11 @@ TEST_F(GameRoots, AddOnsAndUndoRoot) {
   EXPECT_EQ(message([&] { paths::validate_addons_dir(game / "Interface" / "AddOns" / "Foo"); }),
             "Invalid AddOns directory");
   fs::create_directories(tmp.path() / "Loose" / "Interface" / "AddOns");
-  // Interface alone marks a root, so a loose Interface/AddOns counts as an installation.
-  EXPECT_EQ(paths::validate_addons_dir(tmp.path() / "Loose" / "Interface" / "AddOns"),
-            tmp.path() / "Loose" / "Interface" / "AddOns");
+  // Interface alone marks no root: a loose Interface/AddOns needs a client beside it.
+  EXPECT_EQ(message([&] { paths::validate_addons_dir(tmp.path() / "Loose" / "Interface" / "AddOns"); }),
+            "Path is not inside a World of Warcraft installation.");
+  write_text(tmp.path() / "Loose" / "Wow.exe", "MZ");
+  EXPECT_NO_THROW(paths::validate_addons_dir(tmp.path() / "Loose" / "Interface" / "AddOns"));
   fs::create_directories(tmp.path() / "Plain" / "interfacex" / "AddOns");
   EXPECT_EQ(message([&] { paths::validate_addons_dir(tmp.path() / "Plain" / "interfacex" / "AddOns"); }),
             "Invalid AddOns directory");

@@ -50,6 +50,7 @@ protected:
 
 TEST_F(Permissions, WriteTestCreatesAddOnsAndSweepsLeftovers) {
   fs::create_directories(tmp.path() / "Fresh" / "WTF");
+  write_text(tmp.path() / "Fresh" / "Wow.exe", "MZ");
   EXPECT_EQ(ok("check_addons_folder_writable", {{"gameDir", (tmp.path() / "Fresh").string()}}),
             json({{"writable", true}, {"error", nullptr}}));
   EXPECT_EQ(names_in(tmp.path() / "Fresh" / "Interface" / "AddOns"), std::vector<std::string>{});

@@ -3,8 +3,15 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <map>
+#include <thread>
 
 namespace brimvale::shell {
 namespace {
@@ -40,13 +47,12 @@ struct ServeHarness {
   MapAssets assets;
   std::unique_ptr<ServeServer> server;
 
-  ServeHarness() {
+  explicit ServeHarness(ServeServer::Options options = {}) {
     table.add({"probe", Mode::Sync, {arg("word", ArgType::String)}, [this](const Args& a) {
                  ++runs;
                  return nlohmann::ordered_json{{"echo", a.str("word")}};
                }});
     dispatcher = std::make_unique<Dispatcher>(table);
-    ServeServer::Options options;
     options.token = kToken;
     options.event_wait = std::chrono::milliseconds(50);
     server = std::make_unique<ServeServer>(*dispatcher, events, assets, options);
@@ -219,6 +225,147 @@ TEST(ServeServer, EventsWaitForThePageAndArriveInOrder) {
   EXPECT_EQ(poll("1"), json::parse(R"({"next":2,"events":[{"name":"update-progress","payload":{"percent":5}}]})"));
   EXPECT_EQ(poll("2"), json::parse(R"({"next":2,"events":[]})"));   // nothing new within the wait
   EXPECT_EQ(poll("99"), json::parse(R"({"next":2,"events":[]})"));  // a page of an earlier run starts over
+}
+
+// A raw connection, for the requests and the behaviour httplib's client cannot produce.
+class RawConnection {
+public:
+  explicit RawConnection(int port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  }
+  ~RawConnection() { ::close(fd_); }
+  RawConnection(const RawConnection&) = delete;
+  RawConnection& operator=(const RawConnection&) = delete;
+
+  bool connected() const { return connected_; }
+  void send(const std::string& bytes) { (void)::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+  // Everything the server sends until it closes, or nothing when it stays open past `wait`.
+  std::optional<std::string> read_until_closed(std::chrono::milliseconds wait) {
+    std::string out;
+    const auto end = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return std::nullopt;
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
+      char buf[4096];
+      const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+      if (n <= 0) return out;
+      out.append(buf, static_cast<size_t>(n));
+    }
+  }
+
+private:
+  int fd_ = -1;
+  bool connected_ = false;
+};
+
+std::string head(const ServeHarness& h, const std::string& extra, std::size_t length) {
+  return "POST /api/invoke HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(h.server->port()) +
+         "\r\nX-Brimvale-Token: " + kToken + "\r\nConnection: close\r\n" + extra +
+         "Content-Length: " + std::to_string(length) + "\r\n\r\n";
+}
+
+TEST(ServeServer, OtherLocalProcessesCannotStarveThePage) {
+  ServeServer::Options options;
+  options.header_timeout = std::chrono::milliseconds(800);
+  ServeHarness h(options);
+  // 200 connections that say nothing and 200 that never finish their head.
+  std::vector<std::unique_ptr<RawConnection>> idle, slow;
+  for (int i = 0; i < 200; ++i) {
+    idle.push_back(std::make_unique<RawConnection>(h.server->port()));
+    slow.push_back(std::make_unique<RawConnection>(h.server->port()));
+    slow.back()->send("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Pad: ");
+  }
+  const auto started = std::chrono::steady_clock::now();
+  auto res = h.invoke({{"X-Brimvale-Token", kToken}});
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+
+  // A connection without the token that sends its head a byte at a time is cut off at the
+  // header time-out, however steadily it trickles.
+  RawConnection trickle(h.server->port());
+  std::atomic<bool> closed{false};
+  std::thread writer([&] {
+    for (int i = 0; i < 60 && !closed; ++i) {
+      trickle.send("x");
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+  trickle.send("GET / HTTP/1.1\r\nX-Slow: ");
+  EXPECT_TRUE(trickle.read_until_closed(std::chrono::milliseconds(2500)).has_value());
+  closed = true;
+  writer.join();
+  EXPECT_TRUE(idle.back()->read_until_closed(std::chrono::milliseconds(2500)).has_value());
+}
+
+TEST(ServeServer, BodiesPastTheLimitAndOfUnknownLengthAreRefusedUnread) {
+  ServeServer::Options options;
+  options.max_body_bytes = 1 << 20;
+  ServeHarness h(options);
+  RawConnection large(h.server->port());
+  large.send(head(h, "", 200u << 20));  // says 200 MB, sends none of it
+  const auto answer = large.read_until_closed(std::chrono::milliseconds(3000));
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->rfind("HTTP/1.1 413", 0), 0u) << *answer;
+
+  RawConnection chunked(h.server->port());
+  chunked.send("POST /api/invoke HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(h.server->port()) +
+               "\r\nX-Brimvale-Token: " + kToken + "\r\nTransfer-Encoding: chunked\r\n\r\n");
+  const auto refused = chunked.read_until_closed(std::chrono::milliseconds(3000));
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->rfind("HTTP/1.1 411", 0), 0u) << *refused;
+  EXPECT_EQ(h.runs.load(), 0);
+}
+
+TEST(ServeServer, AnEmptyOriginIsAForeignOrigin) {
+  ServeHarness h;
+  const std::string body = R"({"name":"probe","args":{"word":"hi"}})";
+  for (const std::string origin : {"Origin:\r\n", "Origin: \r\n", "origin:  \t\r\n"}) {
+    RawConnection c(h.server->port());
+    c.send(head(h, origin, body.size()) + body);
+    const auto answer = c.read_until_closed(std::chrono::milliseconds(3000));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->rfind("HTTP/1.1 403", 0), 0u) << *answer;
+  }
+  EXPECT_EQ(h.runs.load(), 0);
+}
+
+TEST(ServeServer, DeepBodiesAreRefusedAndTheServerStays) {
+  ServeHarness h;
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  auto refused = h.client().Post("/api/invoke", {{"X-Brimvale-Token", kToken}},
+                                 R"({"name":"probe","args":{"word":)" + deep + "}}", "application/json");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 400);
+  auto res = h.invoke({{"X-Brimvale-Token", kToken}});
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  EXPECT_EQ(h.runs.load(), 1);
+}
+
+TEST(ServeServer, APortInUseIsReportedNotShared) {
+  ServeHarness first;
+  CommandTable table;
+  Dispatcher dispatcher(table);
+  EventHub events;
+  MapAssets assets;
+  ServeServer second(dispatcher, events, assets, {});
+  try {
+    second.bind(first.server->port());
+    FAIL() << "a second server listens on the same port";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("already in use"), std::string::npos) << e.what();
+  }
+  auto res = first.invoke({{"X-Brimvale-Token", kToken}});
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
 }
 
 TEST(EventLog, KeepsTheNewestEventsWhenThePageFallsBehind) {

@@ -123,7 +123,7 @@ TEST(ShellCommands, OpenPathChecksThePathThenOpensIt) {
 
 TEST(ShellCommands, RevealCreatesAMissingFileSoThereIsSomethingToSelect) {
   ShellHarness h;
-  const auto target = h.home.path() / "exports" / "new" / "backup.zip";
+  const auto target = h.app.user_data.dir() / "exports" / "new" / "backup.zip";
   ASSERT_TRUE(h.call("show_item_in_folder", {{"filePath", target.string()}}).ok());
   EXPECT_TRUE(std::filesystem::is_regular_file(target));
   EXPECT_EQ(std::filesystem::file_size(target), 0u);
@@ -135,6 +135,10 @@ TEST(ShellCommands, RevealCreatesAMissingFileSoThereIsSomethingToSelect) {
   EXPECT_EQ(std::filesystem::file_size(target), 4u);
 
   EXPECT_EQ(error_code(h.call("show_item_in_folder", {{"filePath", "exports/backup.zip"}})), "INVALID_PATH");
+  // Only where the file commands could write: not in a plain folder of the home.
+  const auto elsewhere = h.home.path() / "exports" / "backup.zip";
+  EXPECT_EQ(error_code(h.call("show_item_in_folder", {{"filePath", elsewhere.string()}})), "INVALID_PATH");
+  EXPECT_FALSE(std::filesystem::exists(h.home.path() / "exports"));
   h.opener->fail_with = "no file manager";
   const Reply r = h.call("show_item_in_folder", {{"filePath", target.string()}});
   EXPECT_EQ(error_code(r), "REVEAL_FAILED");
@@ -143,7 +147,7 @@ TEST(ShellCommands, RevealCreatesAMissingFileSoThereIsSomethingToSelect) {
 
 TEST(ShellCommands, RevealReportsNotFoundWhenTheFileCannotBeMade) {
   ShellHarness h;
-  const auto blocker = h.home.path() / "plain-file";
+  const auto blocker = h.app.user_data.dir() / "plain-file";
   std::ofstream(blocker) << "x";
   const Reply r = h.call("show_item_in_folder", {{"filePath", (blocker / "inside.txt").string()}});
   EXPECT_EQ(r.to_json_text(), R"({"code":"NOT_FOUND","message":"Path does not exist."})");

@@ -90,6 +90,21 @@ TEST(LaunchOptions, ReadsModeSwitchesAndRefusesUnusableOnes) {
   }
 }
 
+TEST(LaunchOptions, KnowsEveryFlagAndRefusesUnknownOnes) {
+  EXPECT_TRUE(parse_launch_options({"--version"}).version);
+  EXPECT_TRUE(parse_launch_options({"-h"}).help);
+  EXPECT_TRUE(parse_launch_options({"--install-wizard"}).error.empty());
+  for (const auto& bad : std::vector<std::vector<std::string>>{
+           {"--bogus"}, {"--serve", "--verbose"}, {"serve"}, {"--help", "--nope"}, {"-x"}}) {
+    EXPECT_EQ(parse_launch_options(bad).error, "unknown argument: " + bad.back());
+  }
+  // The help names every flag the program reads.
+  for (const char* flag : {"--serve", "--port", "--invoke", "--list-commands", "--setup", "--install-wizard",
+                           "--self-test-screenshot", "--version", "--help"}) {
+    EXPECT_NE(std::string(kUsage).find(flag), std::string::npos) << flag;
+  }
+}
+
 TEST(Assets, RequestPathsMapToKeysInsideTheRoot) {
   using shell::asset_key_for;
   EXPECT_EQ(asset_key_for("/"), "index.html");

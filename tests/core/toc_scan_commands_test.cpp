@@ -13,6 +13,7 @@ protected:
     game = home() / "WoW";
     addons = game / "Interface" / "AddOns";
     fs::create_directories(addons);
+    write_text(game / "Wow.exe", "MZ");
   }
   std::string p(const fs::path& path) const { return path.string(); }
   static std::string ordered_dump(std::initializer_list<std::pair<const char*, nlohmann::ordered_json>> items) {

@@ -3,6 +3,7 @@
 #include "platform/platform_error.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 
@@ -11,6 +12,9 @@ namespace brimvale::platform {
 FileWriter::FileWriter(const std::filesystem::path& path)
     : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644)) {
   if (fd_ < 0) throw_last_error();
+  // A written file never stays a program (see platform/files.h).
+  struct stat st {};
+  if (::fstat(fd_, &st) == 0 && (st.st_mode & 07111) != 0) ::fchmod(fd_, st.st_mode & 0666);
 }
 
 FileWriter::~FileWriter() {

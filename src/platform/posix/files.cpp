@@ -23,6 +23,14 @@ void write_all(int fd, std::string_view bytes) {
   }
 }
 
+// Drops execute and set-id bits of a file being written (kept: read and write bits).
+constexpr mode_t kWrittenModeMask = 0666;
+
+void drop_execute_bits(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && (st.st_mode & 07111) != 0) ::fchmod(fd, st.st_mode & kWrittenModeMask);
+}
+
 class Fd {
 public:
   explicit Fd(int fd) : fd_(fd) {}
@@ -42,18 +50,64 @@ private:
   int fd_;
 };
 
+// Opens `path` for reading without blocking and checks on the descriptor that it is a
+// regular file no larger than `max_bytes`; returns the descriptor or the failure.
+int open_regular_for_read(const std::filesystem::path& path, std::uint64_t max_bytes, std::error_code& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    error = {errno, std::generic_category()};
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    error = {errno, std::generic_category()};
+  } else if (!S_ISREG(st.st_mode)) {
+    error = S_ISDIR(st.st_mode) ? std::error_code(EISDIR, std::generic_category())
+                                : make_error_code(PlatformErrc::not_a_regular_file);
+  } else if (static_cast<std::uint64_t>(st.st_size) > max_bytes) {
+    error = std::make_error_code(std::errc::file_too_large);
+  } else {
+    // Regular files never block; later reads behave as usual.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    error.clear();
+    return fd;
+  }
+  ::close(fd);
+  return -1;
+}
+
+// Reads to the end, but never more than `max_bytes` (a file may grow while it is read).
+std::error_code read_all(int fd, std::uint64_t max_bytes, std::string& out) {
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return {errno, std::generic_category()};
+    }
+    if (n == 0) return {};
+    if (out.size() + static_cast<std::uint64_t>(n) > max_bytes) return std::make_error_code(std::errc::file_too_large);
+    out.append(buf, static_cast<size_t>(n));
+  }
+}
+
 }  // namespace
 
-void write_file_atomic(const std::filesystem::path& path, std::string_view bytes) {
+void write_file_atomic(const std::filesystem::path& path, std::string_view bytes, bool owner_only) {
   std::random_device rd;
   const auto temp = path.parent_path() /
                     ("." + path.filename().string() + ".tmp-" + std::to_string(rd()) + std::to_string(::getpid()));
-  Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, owner_only ? 0600 : 0644));
   if (fd.get() < 0) throw_last_error();
   try {
-    // Keep the permissions of the file being replaced.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) ::fchmod(fd.get(), st.st_mode & 07777);
+    if (owner_only) {
+      ::fchmod(fd.get(), 0600);
+    } else {
+      // Keep the read and write permissions of the file being replaced, never execution.
+      struct stat st {};
+      if (::stat(path.c_str(), &st) == 0) ::fchmod(fd.get(), st.st_mode & kWrittenModeMask);
+    }
     write_all(fd.get(), bytes);
     if (::fsync(fd.get()) != 0) throw_last_error();
     if (::close(fd.release()) != 0) throw_last_error();
@@ -67,7 +121,11 @@ void write_file_atomic(const std::filesystem::path& path, std::string_view bytes
 void write_file(const std::filesystem::path& path, std::string_view bytes, bool owner_only) {
   Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, owner_only ? 0600 : 0644));
   if (fd.get() < 0) throw_last_error();
-  if (owner_only) ::fchmod(fd.get(), 0600);
+  if (owner_only) {
+    ::fchmod(fd.get(), 0600);
+  } else {
+    drop_execute_bits(fd.get());
+  }
   write_all(fd.get(), bytes);
   if (::close(fd.release()) != 0) throw_last_error();
 }
@@ -75,6 +133,7 @@ void write_file(const std::filesystem::path& path, std::string_view bytes, bool 
 std::error_code try_write_file(const std::filesystem::path& path, std::string_view bytes) noexcept {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return {errno, std::generic_category()};
+  drop_execute_bits(fd);
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
@@ -89,23 +148,14 @@ std::error_code try_write_file(const std::filesystem::path& path, std::string_vi
   return {};
 }
 
-std::optional<std::string> try_read_file(const std::filesystem::path& path) noexcept {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+std::optional<std::string> try_read_file(const std::filesystem::path& path, std::uint64_t max_bytes) noexcept {
+  std::error_code ec;
+  const int fd = open_regular_for_read(path, max_bytes, ec);
   if (fd < 0) return std::nullopt;
   std::optional<std::string> out;
   try {
     out.emplace();
-    char buf[16384];
-    for (;;) {
-      const ssize_t n = ::read(fd, buf, sizeof buf);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        out.reset();  // EISDIR for a folder, or a real read error
-        break;
-      }
-      if (n == 0) break;
-      out->append(buf, static_cast<size_t>(n));
-    }
+    if (read_all(fd, max_bytes, *out)) out.reset();
   } catch (...) {
     out.reset();
   }
@@ -113,20 +163,12 @@ std::optional<std::string> try_read_file(const std::filesystem::path& path) noex
   return out;
 }
 
-std::string read_file(const std::filesystem::path& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) throw_last_error();
+std::string read_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
+  std::error_code ec;
+  Fd fd(open_regular_for_read(path, max_bytes, ec));
+  if (fd.get() < 0) throw std::system_error(ec);
   std::string out;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd.get(), buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw_last_error();
-    }
-    if (n == 0) break;
-    out.append(buf, static_cast<size_t>(n));
-  }
+  if (const auto read_ec = read_all(fd.get(), max_bytes, out)) throw std::system_error(read_ec);
   return out;
 }
 

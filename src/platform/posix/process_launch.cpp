@@ -72,17 +72,16 @@ struct SpawnSetup {
 
 }  // namespace
 
+std::uint32_t current_process_id() { return static_cast<std::uint32_t>(::getpid()); }
+
+bool compatibility_layer_available() { return find_wine().has_value(); }
+
 void start_game_client(const std::filesystem::path& exe) {
-  std::vector<std::string> argv;
-  if (util::ascii_lower(exe.extension().string()) == ".exe") {
-    auto wine = find_wine();
-    if (!wine) {
-      throw std::system_error(PlatformErrc::compatibility_layer_missing);
-    }
-    argv = {*wine, exe.string()};
-  } else {
-    argv = {exe.string()};
-  }
+  const std::string name = util::ascii_lower(exe.filename().string());
+  if (name.size() <= 4 || !name.ends_with(".exe")) throw std::system_error(PlatformErrc::not_a_windows_program);
+  auto wine = find_wine();
+  if (!wine) throw std::system_error(PlatformErrc::compatibility_layer_missing);
+  std::vector<std::string> argv = {*wine, exe.string()};
   std::vector<char*> raw;
   for (auto& a : argv) raw.push_back(a.data());
   raw.push_back(nullptr);

@@ -66,6 +66,18 @@ std::optional<std::uint32_t> parse_pid(const char* name) {
   return static_cast<std::uint32_t>(value);
 }
 
+// "pid (comm) state ppid ...": the name may hold spaces and parentheses, so the fields are
+// counted from the last ')'.
+std::optional<std::uint32_t> parent_from_stat(const std::string& stat) {
+  const auto close = stat.rfind(')');
+  if (close == std::string::npos || close + 4 >= stat.size()) return std::nullopt;
+  const auto start = stat.find(' ', close + 2);  // after the state letter
+  if (start == std::string::npos) return std::nullopt;
+  const auto end = stat.find(' ', start + 1);
+  const std::string field = stat.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
+  return parse_pid(field.c_str());
+}
+
 }  // namespace
 
 std::vector<ProcessInfo> snapshot_processes() {
@@ -87,6 +99,7 @@ std::vector<ProcessInfo> snapshot_processes() {
       info.name = std::move(*comm);
     }
     if (auto cmdline = read_small_file(base + "/cmdline")) info.args = split_nul(*cmdline);
+    if (auto stat = read_small_file(base + "/stat")) info.parent_pid = parent_from_stat(*stat);
     info.cwd = read_link(base + "/cwd");
     out.push_back(std::move(info));
   }

@@ -2,6 +2,7 @@
 
 #include "appdata/identity.h"
 #include "shell/gtk/page_scripts.h"
+#include "util/json_strict.h"
 
 #include <nlohmann/json.hpp>
 
@@ -179,7 +180,7 @@ void SelfTest::probe() {
 
 void SelfTest::on_probe(const std::string& json) {
   busy_ = false;
-  const auto page = nlohmann::json::parse(json, nullptr, false);
+  const auto page = util::parse_json_or_discarded(json);
   if (!page.is_object()) return;  // still loading
   const bool shows_app = page.value("origin", "") == "brimvale://app" && page.value("transport", "") == "gtk" &&
                          page.value("name", "") == kProductName && page.value("version", "") == kAppVersion &&

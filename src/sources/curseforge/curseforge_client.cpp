@@ -4,6 +4,7 @@
 #include "net/http_status.h"
 #include "util/backoff.h"
 #include "util/clock.h"
+#include "util/json_strict.h"
 #include "util/strings.h"
 
 #include <cstdlib>
@@ -93,8 +94,8 @@ nlohmann::ordered_json CurseForgeClient::request(const std::string& path, const 
   if (status < 200 || status > 299)
     throw CommandError::io("CurseForge API error: " + http::status_line(status) + " " + response.body);
   try {
-    return nlohmann::ordered_json::parse(response.body);
-  } catch (const nlohmann::json::exception& e) {
+    return util::parse_json<nlohmann::ordered_json>(response.body);
+  } catch (const std::exception& e) {
     throw CommandError::io(e.what());
   }
 }

@@ -1,6 +1,7 @@
 #include "sources/github/github_api.h"
 
 #include "net/http_fetch.h"
+#include "util/json_strict.h"
 #include "util/strings.h"
 
 #include <cstdlib>
@@ -31,7 +32,7 @@ ApiAnswer ApiClient::get(const std::string& path) const {
   add_token_header(request.headers);
   try {
     http::FetchedResponse response = http::fetch(client_, request);
-    nlohmann::json body = nlohmann::json::parse(response.body, nullptr, false);
+    nlohmann::json body = util::parse_json_or_discarded(response.body);
     if (body.is_discarded()) body = nullptr;
     return {response.head.status, std::move(body)};
   } catch (const http::TransportError& e) {
