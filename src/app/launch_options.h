@@ -22,25 +22,15 @@ struct LaunchOptions {
 LaunchOptions parse_launch_options(const std::vector<std::string>& args);
 
 inline constexpr const char* kUsage =
-    "usage: brimvale                                open the window
-"
-    "       brimvale --serve [--port N]             serve the interface to a web browser on 127.0.0.1
-"
-    "       brimvale --invoke NAME [JSON]           run one command and print its answer
-"
-    "       brimvale --list-commands                print every command and its argument names
-"
-    "       brimvale --setup | --install-wizard     run as the installer
-"
-    "       brimvale [--setup] --self-test-screenshot FILE
-"
-    "                                               open the window, check it and save a screenshot
-"
-    "       brimvale --automation                   open the window for WebDriver (end-to-end tests)
-"
-    "       brimvale --version                      print the version
-"
-    "       brimvale --help | -h                    print this help
-";
+    "usage: brimvale                                open the window\n"
+    "       brimvale --serve [--port N]             serve the interface to a web browser on 127.0.0.1\n"
+    "       brimvale --invoke NAME [JSON]           run one command and print its answer\n"
+    "       brimvale --list-commands                print every command and its argument names\n"
+    "       brimvale --setup | --install-wizard     run as the installer\n"
+    "       brimvale [--setup] --self-test-screenshot FILE\n"
+    "                                               open the window, check it and save a screenshot\n"
+    "       brimvale --automation                   open the window for WebDriver (end-to-end tests)\n"
+    "       brimvale --version                      print the version\n"
+    "       brimvale --help | -h                    print this help\n";
 
 }  // namespace brimvale
