@@ -3,7 +3,7 @@
 // its main folder and TOC found there; only then does the install touch AddOns (replace.ts).
 import { planCatalogLayout, tocBaseNames, type PlannedFolder } from './archiveLayout';
 import { AddonError, findName, isInstallPermissionError, isMissingFileError, messageOf } from './fileOps';
-import { chooseBranch, parseGitHubUrl, type GitHubUrl } from './github';
+import { BranchChoiceError, chooseBranch, parseGitHubUrl, type BranchChoice, type GitHubUrl } from './github';
 import { catalogMetadata, metadataFileName, parseMetadata } from './metadata';
 import {
   DEFAULT_IMAGE,
@@ -58,9 +58,23 @@ export function githubUrlOfRecord(record: CatalogAddon): GitHubUrl | null {
   return link ? parseGitHubUrl(link) : null;
 }
 
+/** Branch choice with its failure in the user's language. */
+export async function chooseBranchFor(
+  rt: Runtime,
+  url: GitHubUrl,
+  options: { gitRef?: string; preferredRef?: string; expansion?: string },
+): Promise<BranchChoice> {
+  try {
+    return await chooseBranch(rt.github, url, options);
+  } catch (error) {
+    if (error instanceof BranchChoiceError) throw new AddonError(rt.t('toasts.branchUndetermined'));
+    throw error;
+  }
+}
+
 export function scratchRoot(rt: Runtime): string {
   const userData = rt.native.getUserDataPath();
-  if (!userData) throw new AddonError('The user data folder is unknown.', 'ENOENT');
+  if (!userData) throw new AddonError(rt.t('toasts.userDataUnknown'), 'ENOENT');
   return rt.native.pathJoin(userData, SCRATCH_FOLDER);
 }
 
@@ -211,7 +225,7 @@ async function downloadFromGitHub(
   preferredRef: string | undefined,
   progress: JobProgress,
 ): Promise<Downloaded> {
-  const choice = await chooseBranch(rt.github, url, { gitRef: gitRefOf(record), preferredRef, expansion: ctx.expansion });
+  const choice = await chooseBranchFor(rt, url, { gitRef: gitRefOf(record), preferredRef, expansion: ctx.expansion });
   // Taken before the download: if the branch moves meanwhile, the recorded fingerprint is the
   // older one and the next check offers an update, instead of hiding one.
   let fingerprint: string | undefined;

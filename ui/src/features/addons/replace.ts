@@ -18,10 +18,10 @@ export interface Replacement {
   afterCopy?: () => Promise<void>;
 }
 
-export function assertRemovable(addonsDir: string, name: string, path: string): void {
+export function assertRemovable(rt: Runtime, addonsDir: string, name: string, path: string): void {
   if (!isSafeFolderName(name) || !isPathInsideDirectory(path, addonsDir) || isPathInsideDirectory(addonsDir, path)) {
     console.error('Attempted path traversal attack detected:', name);
-    throw new AddonError('Invalid folder path.', 'INVALID_PATH');
+    throw new AddonError(rt.t('toasts.invalidFolderPath'), 'INVALID_PATH');
   }
 }
 
@@ -29,7 +29,7 @@ export function assertRemovable(addonsDir: string, name: string, path: string): 
 export async function replaceFolders(rt: Runtime, job: Replacement): Promise<void> {
   const { native } = rt;
   const join = (name: string) => native.pathJoin(job.addonsDir, name);
-  for (const name of [...job.targets, ...job.plan.map((p) => p.name)]) assertRemovable(job.addonsDir, name, join(name));
+  for (const name of [...job.targets, ...job.plan.map((p) => p.name)]) assertRemovable(rt, job.addonsDir, name, join(name));
 
   for (const name of job.targets) {
     const locked = await lockedFilesBelow(native, join(name));

@@ -5,8 +5,8 @@
 import { REMOTE_DOMAINS } from '@/lib/config';
 import { detectRepositoryLayout, type PlannedFolder } from './archiveLayout';
 import { AddonError, findName, isInstallPermissionError, messageOf } from './fileOps';
-import { chooseBranch, parseGitHubUrl, repoKey, type GitHubUrl } from './github';
-import { JobProgress, scratchRoot } from './install';
+import { parseGitHubUrl, repoKey, type GitHubUrl } from './github';
+import { JobProgress, chooseBranchFor, scratchRoot } from './install';
 import { metadataFileName, repositoryMetadata } from './metadata';
 import { DEFAULT_IMAGE, folderNamesOf, gitRefOf, projectUrlsOf, titleOf, type InstalledAddon } from './model';
 import { isPathInsideDirectory } from './names';
@@ -66,7 +66,7 @@ export function createRepositoryInstaller(rt: Runtime) {
   ): Promise<RepositoryImportResult> {
     if (!ctx.gameDir) {
       notify(rt, ctx, t('toasts.gameDirectoryNotConfigured'), 'error');
-      throw new AddonError('Game directory not configured');
+      throw new AddonError(t('toasts.gameDirNotConfiguredError'));
     }
     const url = parseGitHubUrl(input);
     if (!url) throw new AddonError(t('toasts.invalidGithubUrl'));
@@ -100,7 +100,7 @@ export function createRepositoryInstaller(rt: Runtime) {
       progress.set({ status: 'downloading', step: t('addons.steps.connecting'), progress: 0 });
       notify(rt, ctx, t('toasts.githubDownloadsSlow'), 'info');
 
-      const choice = await chooseBranch(rt.github, url, { gitRef: options.gitRef, expansion: ctx.expansion });
+      const choice = await chooseBranchFor(rt, url, { gitRef: options.gitRef, expansion: ctx.expansion });
       // Taken before the download, so that a branch moving meanwhile shows as an update later.
       const fingerprint = await rt.github
         .fingerprint(url.owner, url.repo, choice.gitRef)
