@@ -72,6 +72,7 @@ export function createHarness(records: CatalogAddon[] = []) {
   const catalog = [...records];
   const reports: { action: string; addonId: number; postType: string }[] = [];
   const pageRequests: { expansion: string; page: number; perPage: number }[] = [];
+  const lookups: number[] = [];
   const service: AddonWebService = {
     async fetchAddonsPage(expansion, query) {
       pageRequests.push({ expansion, page: query.page, perPage: query.perPage });
@@ -83,6 +84,7 @@ export function createHarness(records: CatalogAddon[] = []) {
       };
     },
     async fetchAddon(_expansion, id) {
+      lookups.push(id);
       return catalog.find((r) => r.id === id) ?? null;
     },
     async reportAddonEvent(action, addonId, postType) {
@@ -140,7 +142,7 @@ export function createHarness(records: CatalogAddon[] = []) {
     return Object.assign(ctx, { current: () => installed });
   }
 
-  return { clock, fake, engine, catalog, reports, pageRequests, toasts, downloads, finished, settled, context, service };
+  return { clock, fake, engine, catalog, reports, pageRequests, lookups, toasts, downloads, finished, settled, context, service };
 }
 
 export function serve(fake: FakeBridge, record: CatalogAddon, archive: ZipEntry[] | 'html' | 'truncated' | 'not-found'): void {
