@@ -3,7 +3,10 @@ import { createCatalogAccess } from './catalog';
 import { createFingerprintCache } from './fingerprints';
 import type { CatalogAddon } from './model';
 import { FakeClock, settle } from './testing/fakeBridge';
+import { quietLogs } from './testing/harness';
 import type { AddonWebService, CatalogPageQuery } from './webService';
+
+quietLogs();
 
 const record = (id: number) => ({ id, title: `A${id}`, custom_fields: {} }) as CatalogAddon;
 

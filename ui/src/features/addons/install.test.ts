@@ -2,7 +2,9 @@ import { describe, expect, it } from 'vitest';
 import { parseMetadata } from './metadata';
 import type { ZipEntry } from './testing/fakeBridge';
 import { settle } from './testing/fakeBridge';
-import { ADDONS, GAME, addon, createHarness, folders, serve, toc } from './testing/harness';
+import { ADDONS, GAME, addon, createHarness, folders, serve, toc, quietLogs } from './testing/harness';
+
+quietLogs();
 
 const bagger = addon({ id: 1, title: 'Bagger', folders: [['Bagger', '1'], ['Bagger_Options', '0']], version: '2.0.0' });
 

@@ -1,7 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import { parseMetadata } from './metadata';
 import { settle } from './testing/fakeBridge';
-import { ADDONS, EXPANSION, GAME, addon, createHarness, toc } from './testing/harness';
+import { ADDONS, EXPANSION, GAME, addon, createHarness, toc, quietLogs } from './testing/harness';
+
+quietLogs();
 
 const bagger = addon({ id: 1, title: 'Bagger', folders: [['Bagger', '1'], ['Bagger_Options', '0']], version: '2.0.0' });
 const meter = addon({ id: 2, title: 'Meter', folders: [['Meter', '1']], version: '1.0.0' });

@@ -1,5 +1,6 @@
 // Builds an engine on the fake bridge with a catalogue in memory, recording toasts, downloads
 // and counter reports, and translating with the English catalogue.
+import { afterEach, beforeEach, vi } from 'vitest';
 import en from '@/i18n/locales/en.json';
 import { createAddonEngine } from '../engine';
 import type { CatalogAddon } from '../model';
@@ -147,4 +148,15 @@ export function createHarness(records: CatalogAddon[] = []) {
 
 export function serve(fake: FakeBridge, record: CatalogAddon, archive: ZipEntry[] | 'html' | 'truncated' | 'not-found'): void {
   fake.served.set(String(record.custom_fields.file), archive);
+}
+
+/** The engine logs every failure it handles; the tests provoke many on purpose. */
+export function quietLogs(): void {
+  beforeEach(() => {
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+  });
+  afterEach(() => {
+    vi.restoreAllMocks();
+  });
 }
