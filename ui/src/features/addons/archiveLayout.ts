@@ -100,6 +100,11 @@ export async function planCatalogLayout(native: AddonNative, input: CatalogLayou
       const nested = inside.directories.length === 1 && ownTocs.length === 0 ? inside.directories[0] : undefined;
       const flatten = nested !== undefined && (sameFolder(nested, entry) || sameFolder(nested, name));
       add(name, flatten ? native.pathJoin(entryPath, nested) : entryPath);
+      // A repository-style archive: the main folder's files with the addon's other folders inside.
+      for (const dir of inside.directories) {
+        const other = findName(listed, dir);
+        if (other && !sameFolder(other, name)) add(other, native.pathJoin(entryPath, dir));
+      }
     }
   } else {
     for (const dir of top.directories) {

@@ -47,6 +47,15 @@ describe('archive layouts', () => {
       { 'Bagger/core.lua': '-- new core', 'Bagger/Bagger.toc': '*' },
     ],
     [
+      'the main folder’s files with the other folder inside',
+      [{ name: 'bv-Bagger-1a2b3c4/' }, ...[
+        { name: 'Bagger.toc', data: toc('Bagger') },
+        { name: 'core.lua', data: '-- new core' },
+        ...folders({ Bagger_Options: { 'Bagger_Options.toc': toc('Bagger Options') } }),
+      ].map((e) => ({ ...e, name: `bv-Bagger-1a2b3c4/${e.name}` }))],
+      { 'Bagger/core.lua': '-- new core', 'Bagger_Options/Bagger_Options.toc': '*' },
+    ],
+    [
       'the files of the addon at the top',
       [
         { name: 'Bagger.toc', data: toc('Bagger') },
