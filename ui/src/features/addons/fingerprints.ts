@@ -49,9 +49,9 @@ export function createFingerprintCache(deps: { github: Pick<GithubAccess, 'finge
 
   return {
     fetch,
-    /** Forgets one repository's fingerprints (after installing it, the next check must ask again). */
-    forget(owner: string, repo: string): void {
-      const prefix = asciiLower(`${owner}/${repo}@`);
+    /** Forgets one repository's fingerprints, or all of them. */
+    forget(owner?: string, repo?: string): void {
+      const prefix = owner && repo ? asciiLower(`${owner}/${repo}@`) : '';
       for (const key of [...entries.keys()]) if (key.startsWith(prefix)) entries.delete(key);
     },
   };
