@@ -172,6 +172,9 @@ function createHook() {
         return true;
       }),
 
+    /** The engine itself, for the benchmark's timing loop. */
+    engine: () => getAddonEngine(),
+
     downloads: () => {
       const state = downloadsList.store.getState();
       return { active: Object.values(state.downloads), finished: state.finished };

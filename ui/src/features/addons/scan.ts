@@ -246,7 +246,8 @@ export function createScanner(deps: ScannerDeps) {
     }
 
     const present = folderScan.folders;
-    const isPresent = (name: string) => includesFolder(present, name);
+    const presentLower = new Set(present.map(asciiLower));
+    const isPresent = (name: string) => presentLower.has(asciiLower(name));
     const tocVersionOf = (folder: string) => folderScan.records.get(folder)?.tocVersion ?? '1.0.0';
     const metadataPathOf = (folder: string) =>
       folderScan.records.get(folder)?.brimvaleFile ||
@@ -258,12 +259,59 @@ export function createScanner(deps: ScannerDeps) {
     const ambiguities: Ambiguity[] = [];
     const skipped = new Set((options.skippedAddonFolders ?? []).map(asciiLower));
 
-    const takenBy = (folder: string): InstalledAddon | undefined =>
-      Object.values(entries).find((entry) => includesFolder(folderNamesOf(entry), folder));
+    // Hundreds of folders against hundreds of entries: folder lists and family roots are
+    // worked out once per record, and what the entries hold is kept in indexes.
+    const foldersMemo = new Map<CatalogAddon, string[]>();
+    const foldersOf = (record: CatalogAddon) => {
+      let list = foldersMemo.get(record);
+      if (!list) {
+        list = folderNamesOf(record);
+        foldersMemo.set(record, list);
+      }
+      return list;
+    };
+    const rootMemo = new Map<CatalogAddon, number>();
+    const rootOf = (record: CatalogAddon) => {
+      let root = rootMemo.get(record);
+      if (root === undefined) {
+        root = variationRootOf(record, lookup);
+        rootMemo.set(record, root);
+      }
+      return root;
+    };
+    const keysByFolder = new Map<string, Set<string>>();
+    const keysByRoot = new Map<number, Set<string>>();
+    const track = <K>(map: Map<K, Set<string>>, value: K, key: string, add: boolean) => {
+      let set = map.get(value);
+      if (!set) {
+        set = new Set();
+        map.set(value, set);
+      }
+      if (add) set.add(key);
+      else set.delete(key);
+    };
+    const indexEntry = (key: string, record: CatalogAddon, add: boolean) => {
+      for (const name of foldersOf(record)) track(keysByFolder, asciiLower(name), key, add);
+      track(keysByRoot, rootOf(record), key, add);
+    };
+    const takenBy = (folder: string): InstalledAddon | undefined => {
+      for (const key of keysByFolder.get(asciiLower(folder)) ?? []) {
+        const entry = entries[key];
+        if (entry) return entry;
+      }
+      return undefined;
+    };
+    const removeEntry = (key: string) => {
+      const entry = entries[key];
+      if (!entry) return;
+      indexEntry(key, entry, false);
+      delete entries[key];
+      viaOwnMain.delete(key);
+    };
 
     function decorate(record: CatalogAddon, meta: AddonMetadata | undefined, folder: string): InstalledAddon {
       const base = record as Partial<InstalledAddon>;
-      const listed = folderNamesOf(record);
+      const listed = foldersOf(record);
       const missing = listed.filter((name) => !isPresent(name));
       const repoImport = Boolean(base.repoImport || record.custom_fields.repo_import);
       const repoUrl = String(record.custom_fields.repo_url ?? record.custom_fields.website_link ?? '');
@@ -294,24 +342,25 @@ export function createScanner(deps: ScannerDeps) {
     }
 
     function enter(key: string, record: CatalogAddon, meta: AddonMetadata | undefined, folder: string, viaMain: boolean) {
-      const folders = folderNamesOf(record);
-      const root = variationRootOf(record, lookup);
-      for (const [otherKey, other] of Object.entries(entries)) {
-        if (other.id === record.id || variationRootOf(other, lookup) !== root) continue;
-        if (!folderNamesOf(other).some((name) => includesFolder(folders, name))) continue;
+      const folders = foldersOf(record);
+      for (const otherKey of [...(keysByRoot.get(rootOf(record)) ?? [])]) {
+        const other = entries[otherKey];
+        if (!other || other.id === record.id) continue;
+        if (!foldersOf(other).some((name) => includesFolder(folders, name))) continue;
         if (conflictWinner(otherKey, other, record, viaMain) === 'existing') return;
-        delete entries[otherKey];
-        viaOwnMain.delete(otherKey);
+        removeEntry(otherKey);
       }
       if (record.id) {
         for (const [otherKey, other] of Object.entries(entries)) {
-          if (other.id === record.id && otherKey !== key) {
-            delete entries[otherKey];
-            viaOwnMain.delete(otherKey);
-          }
+          if (other.id === record.id && otherKey !== key) removeEntry(otherKey);
         }
       }
-      entries[key] = decorate(record, meta, folder);
+      removeEntry(key);
+      const entry = decorate(record, meta, folder);
+      entries[key] = entry;
+      foldersMemo.set(entry, folders);
+      rootMemo.set(entry, rootOf(record));
+      indexEntry(key, entry, true);
       viaOwnMain.set(key, viaMain);
     }
 
@@ -431,13 +480,12 @@ export function createScanner(deps: ScannerDeps) {
       const candidates = (byMain.get(asciiLower(folder)) ?? []).filter((record) => {
         if (seen.has(record.id)) return false;
         seen.add(record.id);
-        const taken = folderNamesOf(record).some((name) => {
+        const taken = foldersOf(record).some((name) => {
           const owner = takenBy(name);
           return owner !== undefined && owner.id !== record.id;
         });
         if (taken) return false;
-        const root = variationRootOf(record, lookup);
-        return !Object.values(entries).some((entry) => variationRootOf(entry, lookup) === root);
+        return (keysByRoot.get(rootOf(record))?.size ?? 0) === 0;
       });
       if (candidates.length === 0) continue;
       let chosen: CatalogAddon | undefined;
