@@ -318,11 +318,13 @@ export function createCatalogInstaller(rt: Runtime) {
         }
       }
 
-      const installedEntry = Object.values(ctx.installed ?? {}).find((entry) => entry.id === record.id);
       let downloaded: Downloaded | undefined;
       if (gh) {
+        // The branch the installed copy came from, read before anything of it changes.
+        const installedEntry = Object.values(ctx.installed ?? {}).find((entry) => entry.id === record.id);
+        const recorded = (await readOldMetadata(rt, addonsDir, await native.readDir(addonsDir), main))?.gitRef;
         try {
-          downloaded = await downloadFromGitHub(rt, gh, record, ctx, installedEntry?.localGitRef, progress);
+          downloaded = await downloadFromGitHub(rt, gh, record, ctx, recorded || installedEntry?.localGitRef, progress);
         } catch (error) {
           console.warn('GitHub download failed. Falling back to original WordPress download:', error);
         }

@@ -144,6 +144,23 @@ describe('addon settings', () => {
     expect(h.toasts.at(-1)?.message).toBe('Addon not found in installed addons.');
   });
 
+  it('repairs permissions and retries a metadata write, and reports a write that still fails', async () => {
+    const h = createHarness([bagger]);
+    installed(h);
+    const ctx = h.context();
+    await ctx.refresh?.();
+    const denied = () => Object.assign(new Error('Permission denied'), { code: 'PERMISSION_DENIED' });
+    h.fake.failNext('overwriteFile', denied());
+    expect(await h.engine.toggleUpdates(bagger, ctx)).toBe(true);
+    expect(h.fake.callsOf('fixFilePermissions')).toEqual([[`${ADDONS}/Bagger/Bagger.brimvale`]]);
+
+    for (let i = 0; i < 3; i += 1) h.fake.failNext('overwriteFile', denied());
+    expect(await h.engine.toggleUpdates(bagger, ctx)).toBeNull();
+    expect(h.fake.callsOf('forceFixPermissions')).toEqual([[`${ADDONS}/Bagger`]]);
+    expect(h.toasts.at(-1)?.message).toBe('Failed to update addon settings.');
+    expect(h.fake.read(`${ADDONS}/Bagger/Bagger.brimvale`)).toContain('DisableUpdates: true');
+  });
+
   it('marks an ambiguous folder as the user’s own copy', async () => {
     const one = addon({ id: 5, title: 'Map', folders: [['Map', '1']] });
     const two = addon({ id: 6, title: 'Map Fork', folders: [['Map', '1']] });
