@@ -1,9 +1,9 @@
 // The page's one addon engine, wired to the real services: the native facade, the web
 // service through the page's HTTP client, the downloads list, toasts and translations.
 import { showToastMessage } from '@/components/toasts/toastStore';
-import { createAddonEngine, type AddonEngine } from '@/features/addons/engine';
+import { createAddonEngine, type AddonEngine } from '@/features/addons/addonEngine';
 import { createNativeGithub } from '@/features/addons/nativeGithub';
-import { createHttpAddonWebService } from '@/features/addons/webService';
+import { createHttpAddonWebService } from '@/features/addons/detection/webService';
 import { downloadsList } from '@/features/downloads/downloadsList';
 import { t } from '@/i18n/i18n';
 import { http } from '@/lib/httpClient';

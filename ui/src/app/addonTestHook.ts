@@ -2,7 +2,7 @@
 // drive it: `window.__brimvaleAddons`. Installed in browser mode only; it offers nothing the
 // page's own scripts could not already do through the bridge.
 import { toasts } from '@/components/toasts/toastStore';
-import type { AddonContext } from '@/features/addons/runtime';
+import type { AddonContext } from '@/features/addons/engine/runtime';
 import type { InstalledMap } from '@/features/addons/model';
 import { folderNamesOf, titleOf } from '@/features/addons/model';
 import { downloadsList } from '@/features/downloads/downloadsList';

@@ -3,7 +3,7 @@
 import type { NativeFacade } from '@/native/facade';
 import type { Clock } from './concurrency';
 import type { GithubAccess } from './github';
-import type { AddonWebService } from './webService';
+import type { AddonWebService } from './detection/webService';
 
 /** The native facade methods the engine calls. */
 export type AddonNative = Pick<

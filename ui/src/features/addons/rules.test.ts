@@ -1,11 +1,11 @@
 import { describe, expect, it } from 'vitest';
-import { bestTocName, canonicalFolderName, groupTocVariants } from './archiveLayout';
+import { bestTocName, canonicalFolderName, groupTocVariants } from './engine/archiveLayout';
 import { bestBranchForExpansion, branchFromHint, chooseBranch, normalizeExpansion, parseGitHubUrl } from './github';
-import { catalogMetadata, customMetadata, parseMetadata, repositoryMetadata, toggleDisableUpdates } from './metadata';
+import { catalogMetadata, customMetadata, parseMetadata, repositoryMetadata, toggleDisableUpdates } from './detection/metadata';
 import { folderListOf, variationIdsOf, type CatalogAddon, type InstalledAddon } from './model';
 import { archiveFileName, isPathInsideDirectory, isSafeFolderName } from './names';
-import { normalizeTitle } from './titles';
-import { compareVersions, isUpdatable, needsUpdate } from './versions';
+import { normalizeTitle } from './detection/titles';
+import { compareVersions, isUpdatable, needsUpdate } from './detection/versions';
 
 describe('metadata files', () => {
   it('reads keys by their rules: ID and Filename anywhere, others at a line start, flags only as "true" lines', () => {

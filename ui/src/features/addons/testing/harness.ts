@@ -2,10 +2,10 @@
 // and counter reports, and translating with the English catalogue.
 import { afterEach, beforeEach, vi } from 'vitest';
 import en from '@/i18n/locales/en.json';
-import { createAddonEngine } from '../engine';
+import { createAddonEngine } from '../addonEngine';
 import type { CatalogAddon } from '../model';
-import type { AddonContext } from '../runtime';
-import type { AddonWebService } from '../webService';
+import type { AddonContext } from '../engine/runtime';
+import type { AddonWebService } from '../detection/webService';
 import { FakeBridge, FakeClock, type ZipEntry } from './fakeBridge';
 
 export const GAME = '/games/wow';

@@ -2,13 +2,13 @@
 import { messageOf } from './fileOps';
 import type { createCatalogInstaller } from './install';
 import { githubUrlOfRecord } from './install';
-import { metadataFileName, parseMetadata } from './metadata';
-import { catalogVersionOf, fileNameOf, mainFolderOf, titleOf, type CatalogAddon, type InstalledAddon, type InstalledMap } from './model';
-import { chooseBranch } from './github';
+import { metadataFileName, parseMetadata } from '../detection/metadata';
+import { catalogVersionOf, fileNameOf, mainFolderOf, titleOf, type CatalogAddon, type InstalledAddon, type InstalledMap } from '../model';
+import { chooseBranch } from '../github';
 import type { createRepositoryInstaller } from './repository';
 import { notify, type AddonContext, type Runtime } from './runtime';
-import { resolveAddonsDirOf } from './scan';
-import { isNewerVersion, needsUpdate } from './versions';
+import { resolveAddonsDirOf } from '../detection/scan';
+import { isNewerVersion, needsUpdate } from '../detection/versions';
 
 export interface UpdateAllResult {
   due: number;

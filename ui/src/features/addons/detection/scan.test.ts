@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { parseMetadata } from './metadata';
-import { settle } from './testing/fakeBridge';
-import { ADDONS, EXPANSION, GAME, addon, createHarness, toc, quietLogs } from './testing/harness';
+import { settle } from '../testing/fakeBridge';
+import { ADDONS, EXPANSION, GAME, addon, createHarness, toc, quietLogs } from '../testing/harness';
 
 quietLogs();
 

@@ -1,15 +1,15 @@
 // The pieces every part of the engine shares: its dependencies, the install lock and
 // registry, the caches, the undo batches kept alive, progress routing, and the context a
 // caller (the addons page, silent updates, the test hook) passes with each operation.
-import type { CatalogAccess } from './catalog';
-import { InstallLock, sleep, type Clock } from './concurrency';
-import type { AddonNative, DownloadProgress, DownloadsSink, ShowToast, ToastOptions, ToastType, Translate } from './deps';
-import type { FingerprintFetcher } from './fingerprints';
-import type { GithubAccess } from './github';
+import type { CatalogAccess } from '../detection/catalog';
+import { InstallLock, sleep, type Clock } from '../concurrency';
+import type { AddonNative, DownloadProgress, DownloadsSink, ShowToast, ToastOptions, ToastType, Translate } from '../deps';
+import type { FingerprintFetcher } from '../detection/fingerprints';
+import type { GithubAccess } from '../github';
 import { gameDirKey, type InstallRegistry } from './installRegistry';
-import type { CatalogAddon, InstalledAddon, InstalledMap } from './model';
-import type { Ambiguity } from './scan';
-import type { AddonWebService } from './webService';
+import type { CatalogAddon, InstalledAddon, InstalledMap } from '../model';
+import type { Ambiguity } from '../detection/scan';
+import type { AddonWebService } from '../detection/webService';
 
 /** What the caller of an operation passes along: where, for whom, and how to talk back. */
 export interface AddonContext {

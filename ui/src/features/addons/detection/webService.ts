@@ -3,7 +3,7 @@
 // addresses. `createHttpAddonWebService` implements it over the page's HTTP client; the
 // shared web-service client can stand behind the same interface later.
 import type { AxiosInstance } from 'axios';
-import type { CatalogAddon } from './model';
+import type { CatalogAddon } from '../model';
 
 export interface CatalogPageQuery {
   page: number;

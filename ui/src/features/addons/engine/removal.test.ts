@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { ADDONS, addon, createHarness, toc, quietLogs } from './testing/harness';
+import { ADDONS, addon, createHarness, toc, quietLogs } from '../testing/harness';
 
 quietLogs();
 

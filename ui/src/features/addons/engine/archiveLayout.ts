@@ -2,10 +2,10 @@
 // several folders, a wrapper folder around them, a versioned folder name (Name-1.2.3), a
 // nested Name/Name, or the files of one addon at the top. Everything here reads the per-job
 // scratch folder only; AddOns is not touched until the plan has been checked.
-import type { AddonNative } from './deps';
+import type { AddonNative } from '../deps';
 import { AddonError, findName } from './fileOps';
-import { includesFolder, sameFolder } from './model';
-import { asciiLower, isSafeFolderName } from './names';
+import { includesFolder, sameFolder } from '../model';
+import { asciiLower, isSafeFolderName } from '../names';
 
 /** Entries dropped from the top of an archive before anything else looks at it. */
 export const CLUTTER = ['README.md', 'readme.md', 'README.MD', 'LICENSE', 'LICENSE.md', '.gitignore', '.gitattributes', '.github'];

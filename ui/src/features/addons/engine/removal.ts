@@ -4,7 +4,7 @@
 import { AddonError, findName, messageOf, writeWithRepair } from './fileOps';
 import type { createCatalogInstaller } from './install';
 import { postTypeOf } from './install';
-import { customMetadata, metadataFileName, parseMetadata, toggleDisableUpdates } from './metadata';
+import { customMetadata, metadataFileName, parseMetadata, toggleDisableUpdates } from '../detection/metadata';
 import {
   folderNamesOf,
   includesFolder,
@@ -15,12 +15,12 @@ import {
   type CatalogAddon,
   type InstalledAddon,
   type InstalledMap,
-} from './model';
-import { isSafeFolderName } from './names';
-import { allChildrenOf, childrenOf, parentsOf } from './relations';
+} from '../model';
+import { isSafeFolderName } from '../names';
+import { allChildrenOf, childrenOf, parentsOf } from '../detection/relations';
 import { notify, wait, type AddonContext, type Runtime } from './runtime';
-import { readFolderScan, resolveAddonsDirOf, type Ambiguity } from './scan';
-import { normalizeTitle } from './titles';
+import { readFolderScan, resolveAddonsDirOf, type Ambiguity } from '../detection/scan';
+import { normalizeTitle } from '../detection/titles';
 
 export const DELETE_FADE_MS = 280;
 export const UNDO_TOAST_MS = 10_000;

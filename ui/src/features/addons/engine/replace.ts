@@ -5,7 +5,7 @@
 // failed install leaves the installed version exactly as it was.
 import type { PlannedFolder } from './archiveLayout';
 import { AddonError, lockedFilesBelow, messageOf } from './fileOps';
-import { isPathInsideDirectory, isSafeFolderName } from './names';
+import { isPathInsideDirectory, isSafeFolderName } from '../names';
 import type { Runtime } from './runtime';
 
 export interface Replacement {

@@ -1,6 +1,6 @@
 // Relations between installed addons: variation families, parents (addons that bundle A's
 // main folder) and children (addons whose main folder another addon bundles).
-import { folderNamesOf, includesFolder, mainFolderOf, variationParentOf, type CatalogAddon } from './model';
+import { folderNamesOf, includesFolder, mainFolderOf, variationParentOf, type CatalogAddon } from '../model';
 
 export type RecordLookup = (id: number) => CatalogAddon | undefined;
 

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { parseMetadata } from './metadata';
-import type { ZipEntry } from './testing/fakeBridge';
-import { ADDONS, addon, createHarness, folders, toc, quietLogs } from './testing/harness';
+import { parseMetadata } from '../detection/metadata';
+import type { ZipEntry } from '../testing/fakeBridge';
+import { ADDONS, addon, createHarness, folders, toc, quietLogs } from '../testing/harness';
 
 quietLogs();
 

@@ -1,6 +1,6 @@
 // Version comparison and the two update rules: "needs an update" (what a row shows) and
 // "updatable" (what the Update All badge counts).
-import { catalogVersionOf, fileNameOf, type InstalledAddon } from './model';
+import { catalogVersionOf, fileNameOf, type InstalledAddon } from '../model';
 
 function part(value: string | undefined): number {
   const digits = /^\d+/.exec((value ?? '').trim());

@@ -4,11 +4,11 @@
 // main folder name. One scan runs per game directory at a time; callers for the same
 // directory share it.
 import type { CatalogAccess } from './catalog';
-import { InstallLock, mapLimit, type Clock } from './concurrency';
-import type { AddonNative, ShowToast, Translate } from './deps';
+import { InstallLock, mapLimit, type Clock } from '../concurrency';
+import type { AddonNative, ShowToast, Translate } from '../deps';
 import type { FingerprintFetcher } from './fingerprints';
-import { parseGitHubUrl, repoKey } from './github';
-import { gameDirKey, type InstallRegistry } from './installRegistry';
+import { parseGitHubUrl, repoKey } from '../github';
+import { gameDirKey, type InstallRegistry } from '../engine/installRegistry';
 import {
   appendLine,
   isLegacyRepositoryForm,
@@ -31,8 +31,8 @@ import {
   type CatalogAddon,
   type InstalledAddon,
   type InstalledMap,
-} from './model';
-import { asciiLower, isPathInsideDirectory, isSafeFolderName } from './names';
+} from '../model';
+import { asciiLower, isPathInsideDirectory, isSafeFolderName } from '../names';
 import { variationRootOf } from './relations';
 
 export const MAX_INDIVIDUAL_FETCHES = 40;

@@ -1,9 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import { createCatalogAccess } from './catalog';
 import { createFingerprintCache } from './fingerprints';
-import type { CatalogAddon } from './model';
-import { FakeClock, settle } from './testing/fakeBridge';
-import { quietLogs } from './testing/harness';
+import type { CatalogAddon } from '../model';
+import { FakeClock, settle } from '../testing/fakeBridge';
+import { quietLogs } from '../testing/harness';
 import type { AddonWebService, CatalogPageQuery } from './webService';
 
 quietLogs();

@@ -1,8 +1,8 @@
 // Catalogue access with the page-wide caches: pages (300 s), whole catalogues (300 s), ids the
 // service answered 404 for (1800 s). Identical loads in flight are shared. Opening the addons
 // page for a server, or switching expansion, empties that expansion's pages and catalogue.
-import { mapLimit, realClock, type Clock } from './concurrency';
-import type { CatalogAddon } from './model';
+import { mapLimit, realClock, type Clock } from '../concurrency';
+import type { CatalogAddon } from '../model';
 import type { AddonWebService, CatalogPageQuery } from './webService';
 
 export const PAGE_TTL_MS = 300_000;

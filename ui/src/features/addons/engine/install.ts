@@ -3,8 +3,8 @@
 // its main folder and TOC found there; only then does the install touch AddOns (replace.ts).
 import { planCatalogLayout, tocBaseNames, type PlannedFolder } from './archiveLayout';
 import { AddonError, findName, isInstallPermissionError, isMissingFileError, messageOf } from './fileOps';
-import { BranchChoiceError, chooseBranch, parseGitHubUrl, type BranchChoice, type GitHubUrl } from './github';
-import { catalogMetadata, metadataFileName, parseMetadata } from './metadata';
+import { BranchChoiceError, chooseBranch, parseGitHubUrl, type BranchChoice, type GitHubUrl } from '../github';
+import { catalogMetadata, metadataFileName, parseMetadata } from '../detection/metadata';
 import {
   DEFAULT_IMAGE,
   catalogVersionOf,
@@ -20,13 +20,13 @@ import {
   variationParentOf,
   type CatalogAddon,
   type InstalledAddon,
-} from './model';
-import { archiveFileName, asciiLower, isPathInsideDirectory } from './names';
-import { childrenOf, parentsOf } from './relations';
+} from '../model';
+import { archiveFileName, asciiLower, isPathInsideDirectory } from '../names';
+import { childrenOf, parentsOf } from '../detection/relations';
 import { replaceFolders } from './replace';
 import { notify, type AddonContext, type Runtime } from './runtime';
-import { resolveAddonsDirOf } from './scan';
-import { compareVersions } from './versions';
+import { resolveAddonsDirOf } from '../detection/scan';
+import { compareVersions } from '../detection/versions';
 
 export const STALE_LEFTOVER_MS = 900_000;
 export const FINISHED_MOVE_MS = 600;

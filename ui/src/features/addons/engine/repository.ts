@@ -5,14 +5,14 @@
 import { REMOTE_DOMAINS } from '@/lib/config';
 import { detectRepositoryLayout, type PlannedFolder } from './archiveLayout';
 import { AddonError, findName, isInstallPermissionError, messageOf } from './fileOps';
-import { parseGitHubUrl, repoKey, type GitHubUrl } from './github';
+import { parseGitHubUrl, repoKey, type GitHubUrl } from '../github';
 import { JobProgress, chooseBranchFor, scratchRoot } from './install';
-import { metadataFileName, repositoryMetadata } from './metadata';
-import { DEFAULT_IMAGE, folderNamesOf, gitRefOf, projectUrlsOf, titleOf, type InstalledAddon } from './model';
-import { isPathInsideDirectory } from './names';
+import { metadataFileName, repositoryMetadata } from '../detection/metadata';
+import { DEFAULT_IMAGE, folderNamesOf, gitRefOf, projectUrlsOf, titleOf, type InstalledAddon } from '../model';
+import { isPathInsideDirectory } from '../names';
 import { replaceFolders } from './replace';
 import { notify, type AddonContext, type Runtime } from './runtime';
-import { resolveAddonsDirOf } from './scan';
+import { resolveAddonsDirOf } from '../detection/scan';
 
 export interface RepositoryImportOptions {
   replaceExistingFolders?: boolean;

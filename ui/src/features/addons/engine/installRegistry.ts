@@ -3,8 +3,8 @@
 // update, a repository import). Progress reaches listeners at most every 150 ms per job;
 // status, step and the ends of the bar go out at once.
 import { createStore, type StoreApi } from 'zustand/vanilla';
-import { realClock, type Clock } from './concurrency';
-import { asciiLower } from './names';
+import { realClock, type Clock } from '../concurrency';
+import { asciiLower } from '../names';
 
 export const MAX_CONCURRENT_INSTALLS = 3;
 export const PROGRESS_PUBLISH_MS = 150;

@@ -1,6 +1,6 @@
 // File work shared by installs and removals: the permission-repairing write, the recursive
 // lock check, error classification, and the errors the engine raises itself.
-import type { AddonNative } from './deps';
+import type { AddonNative } from '../deps';
 
 /** An error of the engine's own, with a code the callers branch on like a command error's. */
 export class AddonError extends Error {

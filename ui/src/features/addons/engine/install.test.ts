@@ -1,8 +1,8 @@
 import { describe, expect, it } from 'vitest';
-import { parseMetadata } from './metadata';
-import type { ZipEntry } from './testing/fakeBridge';
-import { settle } from './testing/fakeBridge';
-import { ADDONS, GAME, addon, createHarness, folders, serve, toc, quietLogs } from './testing/harness';
+import { parseMetadata } from '../detection/metadata';
+import type { ZipEntry } from '../testing/fakeBridge';
+import { settle } from '../testing/fakeBridge';
+import { ADDONS, GAME, addon, createHarness, folders, serve, toc, quietLogs } from '../testing/harness';
 
 quietLogs();
 

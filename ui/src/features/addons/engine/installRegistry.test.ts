@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { createInstallRegistry } from './installRegistry';
-import { FakeClock } from './testing/fakeBridge';
+import { FakeClock } from '../testing/fakeBridge';
 
 describe('install registry', () => {
   it('holds three jobs, one per addon and game directory, and says when the last one ends', () => {

@@ -1,19 +1,19 @@
 // The addon engine: one object per page that owns the caches, the install registry and lock,
 // and offers every addon operation. Its dependencies are injected (engine deps), so the same
 // engine runs under Vitest against a fake bridge and in the page against the core.
-import { createCatalogAccess } from './catalog';
+import { createCatalogAccess } from './detection/catalog';
 import { InstallLock, realClock } from './concurrency';
 import type { EngineDeps } from './deps';
-import { createFingerprintCache } from './fingerprints';
+import { createFingerprintCache } from './detection/fingerprints';
 import { chooseBranch, parseGitHubUrl, type GitHubUrl } from './github';
-import { createCatalogInstaller, type InstallOptions } from './install';
-import { createInstallRegistry } from './installRegistry';
+import { createCatalogInstaller, type InstallOptions } from './engine/install';
+import { createInstallRegistry } from './engine/installRegistry';
 import type { CatalogAddon, InstalledAddon } from './model';
-import { createRemoval } from './removal';
-import { createRepositoryInstaller } from './repository';
-import { ProgressRouter, UndoBatches, type AddonContext, type Runtime } from './runtime';
-import { createScanner, resolveAddonsDirOf, type ScanOptions } from './scan';
-import { createUpdater } from './updates';
+import { createRemoval } from './engine/removal';
+import { createRepositoryInstaller } from './engine/repository';
+import { ProgressRouter, UndoBatches, type AddonContext, type Runtime } from './engine/runtime';
+import { createScanner, resolveAddonsDirOf, type ScanOptions } from './detection/scan';
+import { createUpdater } from './engine/updates';
 
 export type AddonEngine = ReturnType<typeof createAddonEngine>;
 

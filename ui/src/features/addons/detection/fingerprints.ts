@@ -1,9 +1,9 @@
 // GitHub fingerprints with a short cache: a value is kept 300 s, an empty answer 60 s, and a
 // failing call counts as empty, so a rate-limited check does not hammer GitHub.
 import type { GithubFingerprint } from '@/native/commands';
-import { realClock, type Clock } from './concurrency';
-import type { GithubAccess } from './github';
-import { asciiLower } from './names';
+import { realClock, type Clock } from '../concurrency';
+import type { GithubAccess } from '../github';
+import { asciiLower } from '../names';
 
 export const FINGERPRINT_TTL_MS = 300_000;
 export const EMPTY_FINGERPRINT_TTL_MS = 60_000;
