@@ -114,6 +114,8 @@ export interface ScannerDeps {
 export interface ResolvedDirs {
   gameFolder: string;
   addonsDir: string;
+  /** False when the core could not answer and the folder was joined by hand. */
+  resolvedByCore?: boolean;
 }
 
 export async function resolveAddonsDirOf(native: AddonNative, gameDirOrExe: string): Promise<ResolvedDirs> {
@@ -125,8 +127,8 @@ export async function resolveAddonsDirOf(native: AddonNative, gameDirOrExe: stri
   } catch (error) {
     console.warn('[Brimvale] resolveAddonsDir failed, using fallback:', error);
   }
-  if (!addonsDir) addonsDir = native.pathJoin(gameFolder, 'Interface', 'AddOns');
-  return { gameFolder, addonsDir };
+  if (addonsDir) return { gameFolder, addonsDir, resolvedByCore: true };
+  return { gameFolder, addonsDir: native.pathJoin(gameFolder, 'Interface', 'AddOns'), resolvedByCore: false };
 }
 
 function isNotFound(error: unknown): boolean {
@@ -137,6 +139,17 @@ export function createScanner(deps: ScannerDeps) {
   const { native, catalog, registry } = deps;
   const running = new Map<string, Promise<InstalledMap>>();
   let chain: Promise<unknown> = Promise.resolve();
+  // A game directory's AddOns folder does not move while the page runs; one question each.
+  const resolvedDirs = new Map<string, ResolvedDirs>();
+
+  async function resolveCached(gameDir: string): Promise<ResolvedDirs> {
+    const key = gameDirKey(gameDir);
+    const known = resolvedDirs.get(key);
+    if (known) return known;
+    const dirs = await resolveAddonsDirOf(native, gameDir);
+    if (dirs.resolvedByCore) resolvedDirs.set(key, dirs);
+    return dirs;
+  }
 
   async function loadCatalog(options: ScanOptions): Promise<CatalogAddon[]> {
     const cached = catalog.cachedFullCatalog(options.expansion);
@@ -172,18 +185,18 @@ export function createScanner(deps: ScannerDeps) {
     const isInstalling = (record: CatalogAddon) => installingIds.has(String(record.id));
 
     // 2. The AddOns folder must lie inside the game folder.
-    const { gameFolder, addonsDir } = await resolveAddonsDirOf(native, gameDir);
+    const { gameFolder, addonsDir } = await resolveCached(gameDir);
     if (!isPathInsideDirectory(addonsDir, gameFolder)) {
       console.error('Invalid game directory:', gameDir);
       if (!silent) deps.toast(deps.t('toasts.invalidGameDirectory'), 'error');
       return {};
     }
-    await deps.purgeStaleUndo(gameDir, addonsDir).catch((error: unknown) => {
-      console.warn('[Brimvale] Could not purge stale undo batches:', error);
-    });
 
-    // 3. Catalogue and folder scan together.
-    const [loaded, folderScan] = await Promise.all([
+    // 3. Catalogue and folder scan together; the undo root beside AddOns is cleared meanwhile.
+    const [, loaded, folderScan] = await Promise.all([
+      deps.purgeStaleUndo(gameDir, addonsDir).catch((error: unknown) => {
+        console.warn('[Brimvale] Could not purge stale undo batches:', error);
+      }),
       loadCatalog(options),
       native.scanAddonFolderMetadata(addonsDir).then(readFolderScan, (error: unknown) => {
         if (isNotFound(error)) return readFolderScan({});
