@@ -133,6 +133,20 @@ describe('installed-addon scan', () => {
     );
   });
 
+  it('still lists repository imports and custom copies when the catalogue is unreachable', async () => {
+    const h = createHarness([]);
+    h.service.fetchAddonsPage = () => Promise.reject(new Error('Network Error'));
+    h.fake.layout(ADDONS, {
+      'Mine/Mine.toc': toc('Mine'),
+      'Mine/Mine.brimvale': 'ID: 1\nFolders: Mine\nFilename: custom-addon\nDisableUpdates: true\nCustomAddon: true',
+      'Repo/Repo.brimvale': 'ID: 0\nFolders: Repo\nRepoUrl: https://github.com/bv/Repo\nRepoName: Repo\nRepoImport: true\n',
+      'Bagger/Bagger.brimvale': 'ID: 7\nFolders: Bagger',
+    });
+    const entries = await scan(h);
+    expect(Object.keys(entries).sort()).toEqual(['Mine', 'Repo']);
+    expect(entries.Mine).toMatchObject({ title: 'Mine (Custom)', customAddon: true, disableUpdates: true, localVersion: 'Custom' });
+  });
+
   it('runs one scan per game directory: callers share it, another directory waits for it', async () => {
     const h = createHarness([meter]);
     h.fake.layout(ADDONS, { 'Meter/Meter.toc': toc('Meter') });

@@ -466,6 +466,24 @@ export function createScanner(deps: ScannerDeps) {
         continue;
       }
       const known = meta?.id ? byId.get(meta.id) : undefined;
+      if (meta?.customAddon && !known) {
+        // The user's own copy stays listed when the catalogue is unreachable or dropped the addon.
+        const listed = meta.folders.filter(isSafeFolderName);
+        const custom: CatalogAddon & Partial<InstalledAddon> = {
+          id: meta.id ?? 0,
+          title: `${folder} (Custom)`,
+          featured_image: DEFAULT_IMAGE,
+          custom_fields: {
+            folder_list: (listed.length > 0 ? listed : [folder]).map((name) => [name, sameFolder(name, folder) ? '1' : '0']),
+            version: 'Custom',
+            file: 'custom-addon',
+          },
+          disableUpdates: true,
+          customAddon: true,
+        };
+        enter(folder, custom, meta, folder, true);
+        continue;
+      }
       if (meta && known) {
         const fileName = fileNameOf(known);
         if (!meta.filename && fileName) {

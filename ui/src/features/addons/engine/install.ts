@@ -23,6 +23,7 @@ import {
 } from '../model';
 import { archiveFileName, asciiLower, isPathInsideDirectory } from '../names';
 import { childrenOf, parentsOf } from '../detection/relations';
+import type { JobStatus } from './installRegistry';
 import { replaceFolders } from './replace';
 import { notify, type AddonContext, type Runtime } from './runtime';
 import { resolveAddonsDirOf } from '../detection/scan';
@@ -114,10 +115,10 @@ export class JobProgress {
     readonly jobKey: string,
   ) {}
 
-  set(changes: { progress?: number; step?: string; status?: string; downloadedBytes?: number; totalBytes?: number }): void {
+  set(changes: { progress?: number; step?: string; status?: JobStatus; downloadedBytes?: number; totalBytes?: number }): void {
     this.rt.downloads.updateDownload(this.downloadId, changes);
     const { downloadedBytes: _d, totalBytes: _t, ...jobChanges } = changes;
-    this.rt.registry.update(this.jobKey, jobChanges as never);
+    this.rt.registry.update(this.jobKey, jobChanges);
   }
 
   /** Jumps to 10 % of the download share, then +2 % a second up to 90 %, while nothing better is known. */
