@@ -105,7 +105,8 @@ test('install: a wrapped archive becomes the addon folders, with metadata and th
   assert.ok(toasts.some((t) => t.message === 'Your addon was installed!'));
   // Nothing left behind in the user data folder.
   const userData = join(home, '.local', 'share', 'com.brimvale.app');
-  assert.deepEqual(readdirSync(userData).filter((n) => n.endsWith('.zip') || n === 'addon-jobs' && readdirSync(join(userData, n)).length), []);
+  assert.deepEqual(readdirSync(userData).filter((n) => n.endsWith('.zip')), []);
+  assert.deepEqual(readdirSync(join(userData, 'addon-jobs')), []);
   await page.waitForFunction(() => window.__brimvaleAddons.downloads().finished.length > 0);
 });
 
