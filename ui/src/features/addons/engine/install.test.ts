@@ -99,6 +99,22 @@ describe('archive layouts', () => {
   });
 });
 
+describe('left-overs', () => {
+  it('removes archives and scratch folders 15 minutes old or more when an install starts alone', async () => {
+    const h = createHarness([bagger]);
+    const data = h.fake.userData;
+    h.fake.writeText(`${data}/addon-1-1-old.zip`, 'old');
+    h.fake.writeText(`${data}/Brimvale-Setup-2.0.4.zip`, 'installer');
+    h.fake.mkdirs(`${data}/addon-jobs/addon-7-1/extract`);
+    await h.clock.advance(900_000);
+    h.fake.writeText(`${data}/addon-2-2-recent.zip`, 'recent');
+    serve(h.fake, bagger, newBagger());
+    expect(await h.engine.installAddon(bagger, {}, h.context())).toBe(true);
+    expect(h.fake.children(data)).toEqual(['Brimvale-Setup-2.0.4.zip', 'addon-2-2-recent.zip', 'addon-jobs']);
+    expect(h.fake.children(`${data}/addon-jobs`)).toEqual([]);
+  });
+});
+
 describe('a failed update leaves the installed version exactly as it was', () => {
   it.each<[string, (h: ReturnType<typeof createHarness>) => void, RegExp]>([
     ['an HTML page instead of the archive', (h) => serve(h.fake, bagger, 'html'), /did not return a ZIP archive/],
