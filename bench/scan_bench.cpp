@@ -3,10 +3,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -19,10 +19,11 @@ fs::path make_addons(int count) {
   for (int i = 0; i < count; ++i) {
     const std::string name = "Addon" + std::to_string(i);
     fs::create_directories(addons / name);
-    std::ofstream(addons / name / (name + ".toc")) << "## Interface: 30300\n## Title: " << name
-                                                    << "\n## Version: 1." << i << "\n" << name << ".lua\n";
-    std::ofstream(addons / name / (name + ".brimvale")) << "ID: " << i << "\nFolders: " << name
-                                                         << "\nFilename: " << name << ".zip\nWordPressVersion: 1.0.0";
+    std::ofstream(addons / name / (name + ".toc"))
+        << "## Interface: 30300\n## Title: " << name << "\n## Version: 1." << i << "\n"
+        << name << ".lua\n";
+    std::ofstream(addons / name / (name + ".brimvale"))
+        << "ID: " << i << "\nFolders: " << name << "\nFilename: " << name << ".zip\nWordPressVersion: 1.0.0";
     std::ofstream(addons / name / (name + ".lua")) << "-- code\n";
   }
   return addons;

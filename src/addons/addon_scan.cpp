@@ -1,9 +1,9 @@
 #include "addons/addon_scan.h"
 
-#include "errors/os_error.h"
-#include "platform/files.h"
-#include "fs/paths.h"
 #include "addons/toc.h"
+#include "errors/os_error.h"
+#include "fs/paths.h"
+#include "platform/files.h"
 #include "util/strings.h"
 
 #include <algorithm>
@@ -97,8 +97,7 @@ AddonFolderRecord describe_folder(const fs::path& addons_dir, const std::string&
   }
 
   auto metadata = find_metadata_file(folder, entries, name);
-  r.brimvaleFile =
-      paths::path_text(metadata ? metadata->path : folder / paths::from_text(name + kMetadataExtension));
+  r.brimvaleFile = paths::path_text(metadata ? metadata->path : folder / paths::from_text(name + kMetadataExtension));
   if (metadata) {
     r.brimvaleContent = utf8_only(std::move(metadata->text));
     r.brimvaleExists = r.brimvaleContent.has_value();

@@ -2,12 +2,12 @@
 
 #include "errors/command_error.h"
 #include "errors/os_error.h"
-#include "platform/file_attributes.h"
 #include "fs/paths.h"
 #include "fs/robust_fs.h"
+#include "platform/file_attributes.h"
+#include "util/clock.h"
 #include "util/strings.h"
 #include "util/uuid.h"
-#include "util/time_format.h"
 
 #include <algorithm>
 #include <charconv>
@@ -84,7 +84,6 @@ std::optional<std::uint64_t> batch_time_ms(std::string_view name) {
   return value;
 }
 
-
 }  // namespace
 
 bool is_valid_undo_id(std::string_view id) {
@@ -94,7 +93,7 @@ bool is_valid_undo_id(std::string_view id) {
   });
 }
 
-AddonUndo::AddonUndo(const UserData& user_data) : user_data_(user_data), clock_(util::unix_time_ms) {}
+AddonUndo::AddonUndo(const UserData& user_data, Clock& clock) : user_data_(user_data), clock_(clock) {}
 
 StagedAddonFolders AddonUndo::stage(std::string_view addons_dir, const std::vector<std::string>& folder_names) const {
   const UndoPlace place = check_addons_dir(addons_dir, user_data_);
@@ -107,7 +106,7 @@ StagedAddonFolders AddonUndo::stage(std::string_view addons_dir, const std::vect
   names.erase(std::unique(names.begin(), names.end()), names.end());
   if (names.empty()) throw CommandError("INVALID_FOLDERS", "No valid addon folders to stage");
 
-  const std::string undo_id = std::to_string(clock_()) + "-" + util::uuid_v4().substr(0, 8);
+  const std::string undo_id = std::to_string(clock_.unix_time_ms()) + "-" + util::uuid_v4().substr(0, 8);
   const fs::path batch = batch_path(place, undo_id);
   std::error_code ec;
   fs::create_directories(batch, ec);
@@ -121,7 +120,7 @@ StagedAddonFolders AddonUndo::stage(std::string_view addons_dir, const std::vect
     const fs::path destination = batch / paths::from_text(name);
     if (!within(source, place.addons) || !within(destination, batch) || !exists_no_follow(source)) continue;
     try {
-      move_dir_with_retry(source, destination);
+      move_dir_with_retry(source, destination, clock_);
       moved.push_back(name);
     } catch (const CommandError& e) {
       failure = e;
@@ -133,7 +132,7 @@ StagedAddonFolders AddonUndo::stage(std::string_view addons_dir, const std::vect
     bool all_back = true;
     for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
       try {
-        move_dir_with_retry(batch / paths::from_text(*it), place.addons / paths::from_text(*it));
+        move_dir_with_retry(batch / paths::from_text(*it), place.addons / paths::from_text(*it), clock_);
       } catch (const CommandError&) {
         all_back = false;
       }
@@ -141,7 +140,7 @@ StagedAddonFolders AddonUndo::stage(std::string_view addons_dir, const std::vect
     // A folder that could not go back stays in the batch rather than being deleted with it.
     if (all_back) {
       try {
-        remove_path_robust(batch);
+        remove_path_robust(batch, clock_);
       } catch (const CommandError&) {
       }
     }
@@ -165,11 +164,11 @@ RestoredAddonFolders AddonUndo::restore(std::string_view addons_dir, std::string
       result.skipped.push_back(entry.name);
       continue;
     }
-    move_dir_with_retry(entry.path, destination);  // on failure the batch stays for another try
+    move_dir_with_retry(entry.path, destination, clock_);  // on failure the batch stays for another try
     result.restored.push_back(entry.name);
   }
   try {
-    remove_path_robust(batch);
+    remove_path_robust(batch, clock_);
   } catch (const CommandError&) {
   }
   return result;
@@ -179,7 +178,7 @@ void AddonUndo::purge(std::string_view addons_dir, std::string_view undo_id) con
   const UndoPlace place = check_addons_dir(addons_dir, user_data_);
   if (!is_valid_undo_id(undo_id)) return;
   const fs::path batch = place.undo_root / paths::from_text(undo_id);
-  if (within(batch, place.undo_root)) remove_path_robust(batch);
+  if (within(batch, place.undo_root)) remove_path_robust(batch, clock_);
 }
 
 void AddonUndo::purge_stale(std::string_view addons_dir, const std::vector<std::string>& keep_ids) const {
@@ -190,17 +189,16 @@ void AddonUndo::purge_stale(std::string_view addons_dir, const std::vector<std::
   const UndoPlace place = check_addons_dir(addons_dir, user_data_);
   const auto entries = list_folders(place.undo_root, true);
   if (!entries) return;
-  const std::int64_t now = clock_();
+  const std::int64_t now = clock_.unix_time_ms();
   for (const auto& entry : *entries) {
     bool remove = std::find(keep.begin(), keep.end(), entry.name) == keep.end();
-    if (const auto made = batch_time_ms(entry.name); made && now > 0 &&
-                                                     static_cast<std::uint64_t>(now) > *made &&
+    if (const auto made = batch_time_ms(entry.name); made && now > 0 && static_cast<std::uint64_t>(now) > *made &&
                                                      static_cast<std::uint64_t>(now) - *made > kStaleAfterMs) {
       remove = true;
     }
     if (!remove || !within(entry.path, place.undo_root)) continue;
     try {
-      remove_path_robust(entry.path);
+      remove_path_robust(entry.path, clock_);
     } catch (const CommandError&) {
     }
   }

@@ -1,12 +1,12 @@
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace brimvale {
 
+class Clock;
 class UserData;
 
 struct StagedAddonFolders {
@@ -29,12 +29,10 @@ bool is_valid_undo_id(std::string_view id);
 // game installation). Errors are CommandError.
 class AddonUndo {
 public:
-  using Clock = std::function<std::int64_t()>;  // Unix time in milliseconds
   static constexpr std::int64_t kStaleAfterMs = 30000;
 
-  explicit AddonUndo(const UserData& user_data);
-  // Tests drive the batch ages with their own clock.
-  void set_clock(Clock clock) { clock_ = std::move(clock); }
+  // `clock` stamps new batches, tells their ages and paces the retries of folder moves.
+  AddonUndo(const UserData& user_data, Clock& clock);
 
   // Moves the named folders (unsafe names and duplicates dropped, missing ones skipped) into
   // a new batch. On failure, or when nothing was moved, the moved folders go back and the
@@ -50,7 +48,7 @@ public:
 
 private:
   const UserData& user_data_;
-  Clock clock_;
+  Clock& clock_;
 };
 
 }  // namespace brimvale

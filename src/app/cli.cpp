@@ -1,9 +1,9 @@
 #include "app/cli.h"
 
 #include "app/app_context.h"
-#include "installer/setup_mode.h"
-#include "bridge/dispatcher.h"
 #include "app/command_registry.h"
+#include "bridge/dispatcher.h"
+#include "installer/setup_mode.h"
 
 #include <iostream>
 

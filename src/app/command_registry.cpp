@@ -9,10 +9,10 @@ CommandTable build_command_table(AppContext& app) {
   register_settings_commands(table, app.settings, app.dev_log, app.user_data, app.config);
   register_credentials_commands(table, app.credentials);
   register_devlog_commands(table, app.dev_log);
-  register_game_folder_commands(table, app.addon_undo, app.user_data);
+  register_game_folder_commands(table, app.addon_undo, app.user_data, app.clock);
   register_http_commands(table, app.http_proxy, app.zip_downloader, app.events);
-  register_files_commands(table, app.user_data);
-  register_toc_commands(table, app.user_data);
+  register_files_commands(table, app.user_data, app.clock);
+  register_toc_commands(table, app.user_data, app.clock);
   register_shell_commands(table, app.shell);
   register_game_commands(table, app.game_monitor);
   register_github_commands(table, app.github);

@@ -33,7 +33,8 @@ LaunchOptions parse_launch_options(const std::vector<std::string>& args) {
     }
   }
   if (port_given && !options.serve) options.error = "--port only applies to --serve";
-  if (options.serve && options.self_test_screenshot) options.error = "--self-test-screenshot needs the window, not --serve";
+  if (options.serve && options.self_test_screenshot)
+    options.error = "--self-test-screenshot needs the window, not --serve";
   return options;
 }
 

@@ -9,8 +9,8 @@ namespace brimvale {
 // How the program was asked to run (everything but `--invoke`, which has its own reader).
 // Switches it does not know, such as "--setup", are left to their own readers and ignored here.
 struct LaunchOptions {
-  bool serve = false;  // --serve: browser mode instead of the window
-  int port = 0;        // --port N (with --serve); 0 picks a free port
+  bool serve = false;                                         // --serve: browser mode instead of the window
+  int port = 0;                                               // --port N (with --serve); 0 picks a free port
   std::optional<std::filesystem::path> self_test_screenshot;  // --self-test-screenshot FILE
   bool help = false;
   std::string error;  // set when the arguments cannot be used

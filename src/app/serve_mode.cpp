@@ -1,8 +1,8 @@
 #include "app/serve_mode.h"
 
-#include "platform/process_signals.h"
 #include "host/logged_opener.h"
 #include "host/scripted_dialogs.h"
+#include "platform/process_signals.h"
 #include "shell/serve/serve_server.h"
 
 #include <cstdlib>

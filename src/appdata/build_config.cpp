@@ -29,9 +29,9 @@ BuildConfig BuildConfig::from_json_text(const std::string& base, const std::stri
   BuildConfig c;
   c.backend_url = text_or(merged, "backendUrl");
   const auto& h = merged.value("hosts", nlohmann::json::object());
-  c.hosts = {text_or(h, "webService"),    text_or(h, "githubSite"),     text_or(h, "githubApi"),
+  c.hosts = {text_or(h, "webService"),    text_or(h, "githubSite"),        text_or(h, "githubApi"),
              text_or(h, "githubArchive"), text_or(h, "githubUserContent"), text_or(h, "curseforgeSite"),
-             text_or(h, "curseforgeApi"), text_or(h, "curseforgeCdn"),  text_or(h, "curseforgeOldCdn")};
+             text_or(h, "curseforgeApi"), text_or(h, "curseforgeCdn"),     text_or(h, "curseforgeOldCdn")};
   c.update_endpoint = text_or(merged, "updateEndpoint");
   c.update_public_key = text_or(merged, "updatePublicKey");
   const auto& keys = merged.value("apiKeys", nlohmann::json::object());
@@ -59,7 +59,8 @@ BuildConfig BuildConfig::load() {
     try {
       override_text = file_io::read_file(file);
     } catch (const std::exception& e) {
-      throw std::runtime_error(std::string("BRIMVALE_CONFIG names a file that cannot be read: ") + file + ": " + e.what());
+      throw std::runtime_error(std::string("BRIMVALE_CONFIG names a file that cannot be read: ") + file + ": " +
+                               e.what());
     }
   }
   try {

@@ -1,5 +1,6 @@
 #include "appdata/dev_log.h"
 
+#include "util/clock.h"
 #include "util/strings.h"
 #include "util/time_format.h"
 
@@ -10,15 +11,16 @@ namespace brimvale {
 namespace {
 
 const std::vector<std::string>& drop_words() {
-  static const std::vector<std::string> words{"password", "token", "secret", "apikey", "api_key", "credential", "bearer"};
+  static const std::vector<std::string> words{"password", "token",      "secret", "apikey",
+                                              "api_key",  "credential", "bearer"};
   return words;
 }
 
 }  // namespace
 
 DevLog::DevLog(const UserData& user_data, const SettingsStore& settings, std::vector<std::string> ad_host_fragments,
-               Clock clock)
-    : user_data_(user_data), settings_(settings), clock_(std::move(clock)) {
+               Clock& clock)
+    : user_data_(user_data), settings_(settings), clock_(clock) {
   ad_host_fragments.resize(4);  // the configuration names exactly four advertising hosts
   noise_ = {"webpack-dev-server",
             "[hmr]",
@@ -48,7 +50,7 @@ std::optional<std::string> DevLog::format_line(const std::string& level, const s
     if (util::contains(lower, word)) return std::nullopt;
   for (const auto& fragment : noise_)
     if (!fragment.empty() && util::contains(lower, fragment)) return std::nullopt;
-  return "[" + util::format_utc_seconds(clock_()) + "] [" + util::ascii_upper(lvl) + "] - " +
+  return "[" + util::format_utc_seconds(clock_.wall_now()) + "] [" + util::ascii_upper(lvl) + "] - " +
          util::replace_all(text, "webpack://", "[source]") + "\n";
 }
 

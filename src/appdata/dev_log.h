@@ -2,14 +2,14 @@
 #include "appdata/settings.h"
 #include "fs/user_data.h"
 
-#include <chrono>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace brimvale {
+
+class Clock;
 
 inline constexpr const char* kDevLogFile = "dev-mode.log";
 inline constexpr std::uintmax_t kDevLogLimitBytes = 104857600;
@@ -18,10 +18,9 @@ inline constexpr std::uintmax_t kDevLogLimitBytes = 104857600;
 // may carry a credential and known tooling or advertising noise.
 class DevLog {
 public:
-  using Clock = std::function<std::chrono::system_clock::time_point()>;
-
+  // Lines are stamped with the wall time of `clock`.
   DevLog(const UserData& user_data, const SettingsStore& settings, std::vector<std::string> ad_host_fragments,
-         Clock clock = std::chrono::system_clock::now);
+         Clock& clock);
 
   // The line that would be written for this message, or nothing when it is dropped.
   // Does not look at developer mode.
@@ -34,7 +33,7 @@ private:
   const UserData& user_data_;
   const SettingsStore& settings_;
   std::vector<std::string> noise_;
-  Clock clock_;
+  Clock& clock_;
 };
 
 }  // namespace brimvale

@@ -4,8 +4,7 @@ namespace brimvale {
 
 using json = nlohmann::json;
 
-ArgSpec structure(std::string key, bool optional,
-                  std::function<std::optional<std::string>(const json&)> check) {
+ArgSpec structure(std::string key, bool optional, std::function<std::optional<std::string>(const json&)> check) {
   return {std::move(key), ArgType::Structure, optional, std::move(check)};
 }
 
@@ -54,8 +53,8 @@ std::optional<std::string> check_value(const ArgSpec& spec, const json& value) {
       }
       return mismatch();
     case ArgType::Signed:
-      if (value.is_number_integer() && !(value.is_number_unsigned() &&
-                                         value.get<std::uint64_t>() > std::uint64_t(INT64_MAX)))
+      if (value.is_number_integer() &&
+          !(value.is_number_unsigned() && value.get<std::uint64_t>() > std::uint64_t(INT64_MAX)))
         return std::nullopt;
       return mismatch();
     case ArgType::Json: return std::nullopt;
@@ -63,8 +62,7 @@ std::optional<std::string> check_value(const ArgSpec& spec, const json& value) {
     case ArgType::StringArray:
       if (!value.is_array()) return mismatch();
       for (const auto& item : value) {
-        if (!item.is_string())
-          return "invalid type: " + describe_json_value(item) + ", expected a string";
+        if (!item.is_string()) return "invalid type: " + describe_json_value(item) + ", expected a string";
       }
       return std::nullopt;
     case ArgType::Structure: return spec.check_structure ? spec.check_structure(value) : std::nullopt;
@@ -94,8 +92,7 @@ Args Args::read(const std::string& command, const std::vector<ArgSpec>& specs, c
         continue;
       }
       if (spec.optional) continue;
-      if (value == nullptr)
-        throw reject(spec.key, "command " + command + " missing required key " + spec.key);
+      if (value == nullptr) throw reject(spec.key, "command " + command + " missing required key " + spec.key);
       throw reject(spec.key, "invalid type: null, expected " + expected_name(spec.type));
     }
     if (auto problem = check_value(spec, *value)) throw reject(spec.key, *problem);
@@ -112,9 +109,7 @@ const nlohmann::json& Args::value(const std::string& key) const {
   return it == values_.end() ? null_value : *it;
 }
 
-const std::string& Args::str(const std::string& key) const {
-  return values_.at(key).get_ref<const std::string&>();
-}
+const std::string& Args::str(const std::string& key) const { return values_.at(key).get_ref<const std::string&>(); }
 std::optional<std::string> Args::opt_str(const std::string& key) const {
   if (!has(key)) return std::nullopt;
   return values_.at(key).get<std::string>();

@@ -41,8 +41,7 @@ std::string describe_json_value(const nlohmann::json& value);
 class Args {
 public:
   // Reads the readers in table order; throws ArgumentRejection for the first that fails.
-  static Args read(const std::string& command, const std::vector<ArgSpec>& specs,
-                   const nlohmann::json& raw);
+  static Args read(const std::string& command, const std::vector<ArgSpec>& specs, const nlohmann::json& raw);
 
   const std::string& str(const std::string& key) const;
   std::optional<std::string> opt_str(const std::string& key) const;

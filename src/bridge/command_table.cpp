@@ -6,8 +6,7 @@ namespace brimvale {
 
 void CommandTable::add(CommandSpec spec) {
   std::string name = spec.name;
-  if (!commands_.emplace(name, std::move(spec)).second)
-    throw std::logic_error("command registered twice: " + name);
+  if (!commands_.emplace(name, std::move(spec)).second) throw std::logic_error("command registered twice: " + name);
 }
 
 const CommandSpec* CommandTable::find(const std::string& name) const {

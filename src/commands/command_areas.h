@@ -6,6 +6,7 @@
 namespace brimvale {
 
 class AddonUndo;
+class Clock;
 class CredentialStore;
 class DesktopShell;
 class DevLog;
@@ -28,12 +29,12 @@ void register_settings_commands(CommandTable& table, SettingsStore& settings, co
 void register_credentials_commands(CommandTable& table, CredentialStore& credentials);
 void register_devlog_commands(CommandTable& table, DevLog& dev_log);
 // The game-folder area: executable versions, undo staging and folder permissions.
-void register_game_folder_commands(CommandTable& table, AddonUndo& undo, const UserData& user_data);
+void register_game_folder_commands(CommandTable& table, AddonUndo& undo, const UserData& user_data, Clock& clock);
 void register_undo_commands(CommandTable& table, AddonUndo& undo);
-void register_permission_commands(CommandTable& table, const UserData& user_data);
+void register_permission_commands(CommandTable& table, const UserData& user_data, Clock& clock);
 void register_http_commands(CommandTable& table, HttpProxy& proxy, ZipDownloader& downloads, EventHub& events);
-void register_files_commands(CommandTable& table, const UserData& user_data);
-void register_toc_commands(CommandTable& table, const UserData& user_data);
+void register_files_commands(CommandTable& table, const UserData& user_data, Clock& clock);
+void register_toc_commands(CommandTable& table, const UserData& user_data, Clock& clock);
 void register_shell_commands(CommandTable& table, DesktopShell& shell);
 void register_game_commands(CommandTable& table, GameMonitor& monitor);
 void register_github_commands(CommandTable& table, github::GitHubClient& github);

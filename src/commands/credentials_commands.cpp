@@ -1,6 +1,6 @@
-#include "errors/command_error.h"
-#include "commands/command_areas.h"
 #include "account/credentials.h"
+#include "commands/command_areas.h"
+#include "errors/command_error.h"
 
 namespace brimvale {
 
@@ -14,8 +14,10 @@ ordered_json success() { return ordered_json{{"success", true}}; }
 ordered_json retrieved(const Retrieved& r, const char* key) {
   ordered_json out;
   out["success"] = r.value.has_value();
-  if (r.value) out[key] = *r.value;
-  else out["error"] = r.error;
+  if (r.value)
+    out[key] = *r.value;
+  else
+    out["error"] = r.error;
   return out;
 }
 
@@ -48,7 +50,9 @@ void add_stored_object_commands(CommandTable& table, CredentialStore& credential
 }  // namespace
 
 void register_credentials_commands(CommandTable& table, CredentialStore& credentials) {
-  table.add({"store_auth_token", Mode::Sync, {arg("token", ArgType::String), opt("backendUrl", ArgType::String)},
+  table.add({"store_auth_token",
+             Mode::Sync,
+             {arg("token", ArgType::String), opt("backendUrl", ArgType::String)},
              [&credentials](const Args& a) {
                credentials.store_token(a.str("token"), a.opt_str("backendUrl"));
                return success();

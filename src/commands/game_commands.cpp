@@ -39,7 +39,9 @@ std::optional<ServerLaunchData> read_server_data(const Args& a) {
 }  // namespace
 
 void register_game_commands(CommandTable& table, GameMonitor& monitor) {
-  table.add({"launch_exe", Mode::Sync, {arg("exePath", ArgType::String), structure("serverData", true, check_server_data)},
+  table.add({"launch_exe",
+             Mode::Sync,
+             {arg("exePath", ArgType::String), structure("serverData", true, check_server_data)},
              [](const Args& a) -> ordered_json {
                launch_exe(a.str("exePath"), read_server_data(a));
                return nullptr;
@@ -51,18 +53,22 @@ void register_game_commands(CommandTable& table, GameMonitor& monitor) {
                out["message"] = monitor.restart(a.str("exePath"));
                return out;
              }});
-  table.add({"start_process_monitoring", Mode::Sync,
+  table.add({"start_process_monitoring",
+             Mode::Sync,
              {arg("exePath", ArgType::String), opt("serverId", ArgType::String), opt("intervalMs", ArgType::Unsigned)},
              [&monitor](const Args& a) -> ordered_json {
                monitor.start(a.str("exePath"), a.opt_str("serverId"), a.opt_u64("intervalMs"));
                return nullptr;
              }});
-  table.add({"stop_process_monitoring", Mode::Sync, {arg("exePath", ArgType::String)},
+  table.add({"stop_process_monitoring",
+             Mode::Sync,
+             {arg("exePath", ArgType::String)},
              [&monitor](const Args& a) -> ordered_json {
                monitor.stop(a.str("exePath"));
                return nullptr;
              }});
-  table.add({"update_session_realmlist", Mode::Sync,
+  table.add({"update_session_realmlist",
+             Mode::Sync,
              {arg("exePath", ArgType::String), opt("realmlist", ArgType::String)},
              [&monitor](const Args& a) -> ordered_json {
                monitor.update_realmlist(a.str("exePath"), a.opt_str("realmlist"));
@@ -72,7 +78,9 @@ void register_game_commands(CommandTable& table, GameMonitor& monitor) {
   table.add({"load_sessions", Mode::Sync, {arg("exePath", ArgType::String)}, [](const Args& a) {
                return sessions_to_json(load_sessions(game_exe_paths::checked_game_path(a.str("exePath"))));
              }});
-  table.add({"delete_session", Mode::Sync, {arg("exePath", ArgType::String), arg("index", ArgType::Unsigned)},
+  table.add({"delete_session",
+             Mode::Sync,
+             {arg("exePath", ArgType::String), arg("index", ArgType::Unsigned)},
              [](const Args& a) {
                const auto exe = game_exe_paths::checked_game_path(a.str("exePath"));
                return sessions_to_json(delete_session(exe, a.u64("index")));

@@ -30,7 +30,8 @@ void register_github_commands(CommandTable& table, github::GitHubClient& github)
              Mode::Async,
              {arg("owner", ArgType::String), arg("repo", ArgType::String), opt("gitRef", ArgType::String)},
              [&github](const Args& a) {
-               return ordered_json(github.download_zipball(a.str("owner"), a.str("repo"), a.opt_str("gitRef")).string());
+               return ordered_json(
+                   github.download_zipball(a.str("owner"), a.str("repo"), a.opt_str("gitRef")).string());
              }});
 }
 

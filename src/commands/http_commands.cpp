@@ -1,5 +1,5 @@
-#include "errors/command_error.h"
 #include "commands/command_areas.h"
+#include "errors/command_error.h"
 #include "net/http_proxy.h"
 #include "net/zip_download.h"
 #include "util/events.h"
@@ -22,7 +22,8 @@ ProxyRequest read_proxy_request(const Args& a) {
   ProxyRequest r;
   r.url = a.str("url");
   r.method = a.opt_str("method");
-  for (const auto& item : a.value("headers").items()) r.headers.emplace_back(item.key(), item.value().get<std::string>());
+  for (const auto& item : a.value("headers").items())
+    r.headers.emplace_back(item.key(), item.value().get<std::string>());
   r.body = a.opt_str("body");
   r.body_encoding = a.opt_str("bodyEncoding");
   r.timeout_ms = a.opt_u64("timeoutMs");
@@ -55,10 +56,9 @@ void register_http_commands(CommandTable& table, HttpProxy& proxy, ZipDownloader
                ZipDownloader::ProgressFn report;
                if (auto id = a.opt_str("progressId")) {
                  report = [&events, id = *id](const DownloadProgress& p) {
-                   events.emit("addon-download-progress", ordered_json{{"id", id},
-                                                                           {"loaded", p.loaded},
-                                                                           {"total", p.total},
-                                                                           {"percent", p.percent}});
+                   events.emit(
+                       "addon-download-progress",
+                       ordered_json{{"id", id}, {"loaded", p.loaded}, {"total", p.total}, {"percent", p.percent}});
                  };
                }
                return ordered_json(downloads.download(a.str("url"), a.str("fileName"), report).string());

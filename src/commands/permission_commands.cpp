@@ -1,6 +1,6 @@
 #include "commands/command_areas.h"
-#include "fs/user_data.h"
 #include "fs/permissions.h"
+#include "fs/user_data.h"
 
 namespace brimvale {
 
@@ -14,22 +14,32 @@ ordered_json write_test_json(const WriteTestResult& r) {
 
 }  // namespace
 
-void register_permission_commands(CommandTable& table, const UserData& user_data) {
+void register_permission_commands(CommandTable& table, const UserData& user_data, Clock& clock) {
   table.add({"detect_locked_files", Mode::Sync, {arg("folderPath", ArgType::String)}, [&user_data](const Args& a) {
                return ordered_json(detect_locked_files_command(a.str("folderPath"), user_data));
              }});
-  table.add({"check_addons_folder_writable", Mode::Sync, {arg("gameDir", ArgType::String)}, [&user_data](const Args& a) {
-               return write_test_json(check_addons_folder_writable(a.str("gameDir"), user_data));
+  table.add({"check_addons_folder_writable",
+             Mode::Sync,
+             {arg("gameDir", ArgType::String)},
+             [&user_data, &clock](const Args& a) {
+               return write_test_json(check_addons_folder_writable(a.str("gameDir"), user_data, clock));
              }});
-  table.add({"fix_addons_folder_permissions", Mode::Sync, {arg("gameDir", ArgType::String)}, [&user_data](const Args& a) {
-               return write_test_json(fix_addons_folder_permissions(a.str("gameDir"), user_data));
+  table.add({"fix_addons_folder_permissions",
+             Mode::Sync,
+             {arg("gameDir", ArgType::String)},
+             [&user_data, &clock](const Args& a) {
+               return write_test_json(fix_addons_folder_permissions(a.str("gameDir"), user_data, clock));
              }});
-  table.add({"fix_file_permissions", Mode::Sync, {arg("filePath", ArgType::String)},
+  table.add({"fix_file_permissions",
+             Mode::Sync,
+             {arg("filePath", ArgType::String)},
              [&user_data](const Args& a) -> ordered_json {
                fix_file_permissions(a.str("filePath"), user_data);
                return nullptr;
              }});
-  table.add({"force_fix_permissions", Mode::Sync, {arg("folderPath", ArgType::String)},
+  table.add({"force_fix_permissions",
+             Mode::Sync,
+             {arg("folderPath", ArgType::String)},
              [&user_data](const Args& a) -> ordered_json {
                force_fix_permissions(a.str("folderPath"), user_data);
                return nullptr;

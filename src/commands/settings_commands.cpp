@@ -1,8 +1,8 @@
-#include "errors/command_error.h"
-#include "commands/command_areas.h"
 #include "appdata/build_config.h"
 #include "appdata/dev_log.h"
 #include "appdata/settings.h"
+#include "commands/command_areas.h"
+#include "errors/command_error.h"
 #include "fs/user_data.h"
 
 #include <algorithm>
@@ -11,7 +11,8 @@ namespace brimvale {
 
 using nlohmann::ordered_json;
 
-void register_settings_commands(CommandTable& table, SettingsStore& settings, const DevLog& dev_log, const UserData& user_data, const BuildConfig& config) {
+void register_settings_commands(CommandTable& table, SettingsStore& settings, const DevLog& dev_log,
+                                const UserData& user_data, const BuildConfig& config) {
   table.add({"get_app_language", Mode::Sync, {}, [&settings](const Args&) -> ordered_json {
                auto language = settings.load().language;
                return language ? ordered_json(*language) : ordered_json(nullptr);

@@ -61,11 +61,11 @@ void register_shell_commands(CommandTable& table, DesktopShell& shell) {
                return ordered_json{{"version", kAppVersion}, {"platform", kPlatformName}, {"name", kProductName}};
              }});
 
-  table.add({"set_window_background", Mode::Sync, {arg("color", ArgType::String)},
-             [&shell](const Args& a) -> ordered_json {
-               shell.set_window_background(a.str("color"));
-               return nullptr;
-             }});
+  table.add(
+      {"set_window_background", Mode::Sync, {arg("color", ArgType::String)}, [&shell](const Args& a) -> ordered_json {
+         shell.set_window_background(a.str("color"));
+         return nullptr;
+       }});
 
   table.add({"open_external_url", Mode::Sync, {arg("url", ArgType::String)}, [&shell](const Args& a) -> ordered_json {
                shell.open_external_url(a.str("url"));
@@ -77,15 +77,19 @@ void register_shell_commands(CommandTable& table, DesktopShell& shell) {
                return nullptr;
              }});
 
-  table.add({"show_item_in_folder", Mode::Sync, {arg("filePath", ArgType::String)},
-             [&shell](const Args& a) -> ordered_json {
-               shell.show_item_in_folder(a.str("filePath"));
-               return nullptr;
-             }});
+  table.add(
+      {"show_item_in_folder", Mode::Sync, {arg("filePath", ArgType::String)}, [&shell](const Args& a) -> ordered_json {
+         shell.show_item_in_folder(a.str("filePath"));
+         return nullptr;
+       }});
 
   // Async: the dialog blocks until the user answers, and the sync queue must keep moving.
-  table.add({"show_open_dialog", Mode::Async, {structure("options", true, check_open_dialog_options)},
-             [&shell](const Args& a) { return ordered_json(shell.show_open_dialog(open_dialog_request(a.value("options")))); }});
+  table.add({"show_open_dialog",
+             Mode::Async,
+             {structure("options", true, check_open_dialog_options)},
+             [&shell](const Args& a) {
+               return ordered_json(shell.show_open_dialog(open_dialog_request(a.value("options"))));
+             }});
 }
 
 }  // namespace brimvale

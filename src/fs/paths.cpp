@@ -148,9 +148,8 @@ bool is_safe_folder_name(std::string_view name, PathStyle /*style*/) {
 }
 
 bool is_internal_entry_name(std::string_view name, PathStyle /*style*/) {
-  return name.starts_with(kTrashPrefix) || name.starts_with(kWriteTestPrefix) ||
-         util::equals_ci(name, kUndoRootName) || util::equals_ci(name, kClassicDirName) ||
-         util::equals_ci(name, kModsDirName);
+  return name.starts_with(kTrashPrefix) || name.starts_with(kWriteTestPrefix) || util::equals_ci(name, kUndoRootName) ||
+         util::equals_ci(name, kClassicDirName) || util::equals_ci(name, kModsDirName);
 }
 
 std::string path_text(const fs::path& path) {

@@ -3,13 +3,12 @@
 
 #include "errors/command_error.h"
 #include "errors/os_error.h"
+#include "fs/paths.h"
+#include "fs/robust_fs.h"
 #include "platform/file_attributes.h"
 #include "platform/ownership.h"
-#include "fs/paths.h"
-#include "util/retry_pause.h"
-#include "fs/robust_fs.h"
+#include "util/clock.h"
 #include "util/strings.h"
-#include "util/time_format.h"
 
 #include <algorithm>
 #include <chrono>
@@ -42,7 +41,7 @@ std::vector<std::string> detect_locked_files(const fs::path& folder) {
   return locked;
 }
 
-WriteTestResult addons_write_test(const fs::path& game_dir) {
+WriteTestResult addons_write_test(const fs::path& game_dir, Clock& clock) {
   const fs::path addons = paths::addons_dir_for_game(game_dir);
   if (platform::is_marked_read_only(addons)) {
     return {false, "AddOns folder is read-only (" + paths::path_text(addons) + ")"};
@@ -56,7 +55,7 @@ WriteTestResult addons_write_test(const fs::path& game_dir) {
     if (name.size() > 21 && name.starts_with(paths::kWriteTestPrefix)) hide_and_delete_file(it->path());
   }
 
-  const fs::path test_file = addons / (std::string(paths::kWriteTestPrefix) + std::to_string(util::unix_time_ms()));
+  const fs::path test_file = addons / (std::string(paths::kWriteTestPrefix) + std::to_string(clock.unix_time_ms()));
   WriteTestResult result{true, std::nullopt};
   try {
     file_io::write_file(test_file, "write-test");
@@ -94,10 +93,10 @@ std::vector<std::string> detect_locked_files_command(std::string_view folder_pat
   return detect_locked_files(paths::AllowedPath::check(folder_path, user_data));
 }
 
-WriteTestResult check_addons_folder_writable(std::string_view game_dir, const UserData& user_data) {
+WriteTestResult check_addons_folder_writable(std::string_view game_dir, const UserData& user_data, Clock& clock) {
   const auto game = paths::AllowedPath::check(game_dir, user_data);
   paths::require_game_root(game);
-  return addons_write_test(game);
+  return addons_write_test(game, clock);
 }
 
 void fix_file_permissions(std::string_view file_path, const UserData& user_data) {
@@ -108,7 +107,7 @@ void force_fix_permissions(std::string_view folder_path, const UserData& user_da
   take_ownership_and_grant(paths::AllowedPath::check(folder_path, user_data), false);
 }
 
-WriteTestResult fix_addons_folder_permissions(std::string_view game_dir, const UserData& user_data) {
+WriteTestResult fix_addons_folder_permissions(std::string_view game_dir, const UserData& user_data, Clock& clock) {
   const auto game = paths::AllowedPath::check(game_dir, user_data);
   paths::require_game_root(game);
   const fs::path addons = paths::addons_dir_for_game(game);
@@ -116,8 +115,8 @@ WriteTestResult fix_addons_folder_permissions(std::string_view game_dir, const U
   fs::create_directories(addons, ec);
   if (ec) throw os_error(ec);
   take_ownership_and_grant(addons, true);
-  retry_pause(500ms);
-  return addons_write_test(game);
+  clock.sleep_for(500ms);
+  return addons_write_test(game, clock);
 }
 
 }  // namespace brimvale

@@ -10,6 +10,7 @@
 // following write test tells whether the repair helped.
 namespace brimvale {
 
+class Clock;
 class UserData;
 
 struct WriteTestResult {
@@ -23,8 +24,9 @@ std::vector<std::string> detect_locked_files(const std::filesystem::path& folder
 
 // Writes and deletes a small test file in <game>/Interface/AddOns (created when missing;
 // a failure to create it is the only CommandError). Old test files are removed first.
-// A folder marked read-only is reported without writing anything.
-WriteTestResult addons_write_test(const std::filesystem::path& game_dir);
+// A folder marked read-only is reported without writing anything. The test file is named
+// after the time of `clock`.
+WriteTestResult addons_write_test(const std::filesystem::path& game_dir, Clock& clock);
 
 // The account name to grant access to: trimmed, 1 to 64 ASCII letters, digits, spaces,
 // '-', '.' or '_'. Anything else gives nothing, so a name can never add tool arguments.
@@ -36,9 +38,9 @@ void take_ownership_and_grant(const std::filesystem::path& path, bool grant_to_u
 
 // The commands' checks and steps, each taking the raw path argument.
 std::vector<std::string> detect_locked_files_command(std::string_view folder_path, const UserData& user_data);
-WriteTestResult check_addons_folder_writable(std::string_view game_dir, const UserData& user_data);
+WriteTestResult check_addons_folder_writable(std::string_view game_dir, const UserData& user_data, Clock& clock);
 void fix_file_permissions(std::string_view file_path, const UserData& user_data);
 void force_fix_permissions(std::string_view folder_path, const UserData& user_data);
-WriteTestResult fix_addons_folder_permissions(std::string_view game_dir, const UserData& user_data);
+WriteTestResult fix_addons_folder_permissions(std::string_view game_dir, const UserData& user_data, Clock& clock);
 
 }  // namespace brimvale

@@ -1,10 +1,10 @@
 #include "errors/command_error.h"
 #include "errors/os_error.h"
+#include "fs/paths.h"
+#include "fs/robust_fs.h"
 #include "platform/file_attributes.h"
 #include "platform/file_locks.h"
-#include "fs/paths.h"
-#include "util/retry_pause.h"
-#include "fs/robust_fs.h"
+#include "util/clock.h"
 
 #include <chrono>
 
@@ -71,7 +71,7 @@ void copy_dir_recursive(const fs::path& source, const fs::path& destination) {
   if (ec) throw os_error(ec);
 }
 
-void copy_path(const fs::path& source, const fs::path& destination) {
+void copy_path(const fs::path& source, const fs::path& destination, Clock& clock) {
   std::error_code ec;
   const auto status = fs::symlink_status(source, ec);
   if (!fs::exists(status)) {
@@ -84,8 +84,9 @@ void copy_path(const fs::path& source, const fs::path& destination) {
     throw CommandError::io("Cannot copy " + paths::path_text(source) + " into itself.");
   }
   if (fs::exists(fs::symlink_status(destination, ec))) {
-    if (fs::exists(fs::status(destination, ec)) && fs::equivalent(source, destination, ec)) return;  // one item, two names
-    remove_path_robust(destination);
+    if (fs::exists(fs::status(destination, ec)) && fs::equivalent(source, destination, ec))
+      return;  // one item, two names
+    remove_path_robust(destination, clock);
   }
   if (fs::is_symlink(status)) {
     create_dirs(destination.parent_path());
@@ -101,19 +102,19 @@ void copy_path(const fs::path& source, const fs::path& destination) {
   copy_one_file(source, destination);
 }
 
-void move_dir_with_retry(const fs::path& source, const fs::path& destination) {
+void move_dir_with_retry(const fs::path& source, const fs::path& destination, Clock& clock) {
   create_dirs(destination.parent_path());
   std::error_code ec;
   fs::rename(source, destination, ec);
   if (!ec) return;
   if (platform::is_access_or_sharing_error(ec)) {
     platform::clear_attributes(source, true);
-    retry_pause(150ms);
+    clock.sleep_for(150ms);
     fs::rename(source, destination, ec);
     if (!ec) return;
   }
-  copy_path(source, destination);
-  remove_path_robust(source);
+  copy_path(source, destination, clock);
+  remove_path_robust(source, clock);
 }
 
 }  // namespace brimvale

@@ -1,11 +1,11 @@
 #include "errors/command_error.h"
+#include "fs/paths.h"
+#include "fs/robust_fs.h"
 #include "platform/file_attributes.h"
 #include "platform/file_locks.h"
-#include "fs/paths.h"
-#include "util/retry_pause.h"
-#include "fs/robust_fs.h"
+#include "util/backoff.h"
+#include "util/clock.h"
 #include "util/strings.h"
-#include "util/time_format.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -21,7 +21,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr size_t kMaxNameBytes = 255;
-
 
 bool path_exists(const fs::path& p) {
   std::error_code ec;
@@ -156,16 +155,16 @@ std::string trash_name_for(const fs::path& path, long long unix_ms) {
 
 void wait_for_trash_removals() { trash_removals().wait_idle(); }
 
-void remove_path_robust(const fs::path& raw_path) {
+void remove_path_robust(const fs::path& raw_path, Clock& clock) {
   const fs::path path = paths::without_trailing_separators(raw_path);
   if (!path_exists(path)) return;
 
   const fs::path parent = path.has_relative_path() ? path.parent_path() : path;
-  const fs::path trash = parent / trash_name_for(path, util::unix_time_ms());
+  const fs::path trash = parent / trash_name_for(path, clock.unix_time_ms());
   bool renamed = rename_to(path, trash);
   if (!renamed) {
     platform::clear_attributes(path, true);
-    retry_pause(150ms);
+    clock.sleep_for(150ms);
     renamed = rename_to(path, trash);
   }
   if (renamed) {
@@ -176,7 +175,7 @@ void remove_path_robust(const fs::path& raw_path) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     if (direct_attempt(path)) return;
     platform::clear_attributes(path, true);
-    retry_pause(std::chrono::milliseconds(200 * (attempt + 1)));
+    clock.sleep_for(linear_backoff(200ms, attempt));
   }
   remove_tree_by_hand(path);
   if (!path_exists(path)) return;

@@ -6,10 +6,10 @@
 
 #include <zip.h>
 
+#include <sys/stat.h>
 #include <cctype>
 #include <memory>
 #include <set>
-#include <sys/stat.h>
 
 namespace brimvale {
 

@@ -26,7 +26,6 @@ std::optional<std::vector<std::string>> safe_entry_components(std::string_view n
 // one over the limits, the OS conversion for write failures. Entries written before a
 // failure stay.
 void extract_zip_archive(const std::filesystem::path& zip_path, const std::filesystem::path& dest,
-                         const ExtractLimits& limits = {},
-                         const std::function<void(int attempt)>& before_retry = {});
+                         const ExtractLimits& limits = {}, const std::function<void(int attempt)>& before_retry = {});
 
 }  // namespace brimvale

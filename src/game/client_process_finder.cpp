@@ -44,8 +44,7 @@ std::vector<std::uint32_t> find_client_processes(const std::vector<platform::Pro
   // The folder of the client (the path itself when it has no parent) and its file name.
   const std::string folder = slash == std::string::npos ? exe_form : exe_form.substr(0, slash == 0 ? 1 : slash);
   const std::string name = file_name_of(exe_form);
-  const std::string stem =
-      name.size() >= 4 && name.ends_with(".exe") ? name.substr(0, name.size() - 4) : name;
+  const std::string stem = name.size() >= 4 && name.ends_with(".exe") ? name.substr(0, name.size() - 4) : name;
 
   struct Candidate {
     std::uint32_t pid;
@@ -98,8 +97,7 @@ std::vector<std::uint32_t> find_client_processes(const std::vector<platform::Pro
         const std::string line = normalized_command_line(c.info->args);
         if (!util::contains(line, name) && !util::contains(line, stem)) return false;
         const bool cwd_in_folder = c.info->cwd && below_folder(process_match_form(*c.info->cwd));
-        return names_folder(line) || util::contains(line, exe_form) || cwd_in_folder ||
-               util::contains(line, "drive_c");
+        return names_folder(line) || util::contains(line, exe_form) || cwd_in_folder || util::contains(line, "drive_c");
       },
   };
   for (const auto& rule : rules) {

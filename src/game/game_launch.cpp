@@ -3,9 +3,9 @@
 
 #include "errors/command_error.h"
 #include "errors/os_error.h"
+#include "game/game_exe_paths.h"
 #include "platform/platform_error.h"
 #include "platform/processes.h"
-#include "game/game_exe_paths.h"
 #include "util/strings.h"
 
 #include <array>
@@ -111,7 +111,8 @@ std::string with_portal_line(std::string_view config_text, const std::string& ad
   std::vector<std::string_view> kept;
   for (const auto line : lines) {
     const auto first = line.find_first_not_of(" \t\r\n\f\v");
-    const std::string probe = util::ascii_lower(first == std::string_view::npos ? std::string_view() : line.substr(first));
+    const std::string probe =
+        util::ascii_lower(first == std::string_view::npos ? std::string_view() : line.substr(first));
     if (probe.starts_with("set portal ")) continue;
     if (drop_realmlist && probe.starts_with("set realmlist ")) continue;
     kept.push_back(line);

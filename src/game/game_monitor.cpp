@@ -5,11 +5,13 @@
 #include "game/game_exe_paths.h"
 #include "game/game_launch.h"
 #include "game/session_history.h"
+#include "util/clock.h"
 
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <iostream>
+#include <stop_token>
 
 namespace brimvale {
 
@@ -22,6 +24,7 @@ struct GameMonitor::StopFlag {
   std::mutex mutex;
   std::condition_variable cv;
   bool stopped = false;
+  std::stop_source source;  // the same signal, for waits made through the clock
 
   void set() {
     {
@@ -29,12 +32,15 @@ struct GameMonitor::StopFlag {
       stopped = true;
     }
     cv.notify_all();
+    source.request_stop();
   }
   bool is_set() {
     std::lock_guard lock(mutex);
     return stopped;
   }
-  // True when the flag was set before the time ran out.
+  // True when the flag was set before the time ran out. Polls are paced in real time rather
+  // than through the clock: a clock that only pretends to wait would turn a watch into a
+  // busy loop.
   bool wait_for(milliseconds duration) {
     // In steps of a day: the clock arithmetic of one huge wait would overflow and return
     // at once, turning a very long interval into a busy loop.
@@ -51,16 +57,15 @@ struct GameMonitor::StopFlag {
 
 MonitorEnvironment MonitorEnvironment::system() {
   MonitorEnvironment env;
-  env.steady_now = [] { return steady_clock::now(); };
-  env.wall_now = [] { return system_clock::now(); };
   env.snapshot = [] { return platform::snapshot_processes(); };
   env.kill = [](std::uint32_t pid) { return platform::kill_process(pid); };
   env.launch = [](const fs::path& exe) { start_client(exe); };
   return env;
 }
 
-GameMonitor::GameMonitor(EventHub& events, MonitorEnvironment env)
+GameMonitor::GameMonitor(EventHub& events, Clock& clock, MonitorEnvironment env)
     : events_(events),
+      clock_(clock),
       env_(std::make_shared<const MonitorEnvironment>(std::move(env))),
       shutdown_(std::make_shared<StopFlag>()) {}
 
@@ -192,7 +197,7 @@ void GameMonitor::poll(const std::string& exe_path) {
     if (!was_running) {
       client.running = true;
       // Across a restart the session goes on; otherwise this is a new one.
-      if (!(client.start && restarting)) client.start = env->steady_now();
+      if (!(client.start && restarting)) client.start = clock_.now();
     }
     // The restart is over once its relaunch happened and the client is seen again, whether
     // or not a poll fell into the gap between the kill and the relaunch.
@@ -218,11 +223,10 @@ void GameMonitor::poll(const std::string& exe_path) {
 void GameMonitor::end_session(const std::string& exe_path, const std::optional<fs::path>& exe,
                               const std::optional<std::string>& server_id,
                               std::optional<steady_clock::time_point> start, const std::string& realmlist) {
-  const auto env = environment();
-  const steady_clock::duration elapsed = start ? env->steady_now() - *start : steady_clock::duration::zero();
+  const steady_clock::duration elapsed = start ? clock_.now() - *start : steady_clock::duration::zero();
   const double minutes = duration<double>(elapsed).count() / 60.0;
   if (minutes >= 5.0) {
-    const auto end = env->wall_now();
+    const auto end = clock_.wall_now();
     PlaySession session;
     session.start_time = format_session_time(end - duration_cast<system_clock::duration>(elapsed));
     session.end_time = format_session_time(end);
@@ -282,8 +286,8 @@ void GameMonitor::mark_relaunched(const std::string& exe_path) {
 void GameMonitor::relaunch_later(const std::string& exe_path, const fs::path& exe) {
   auto shutdown = shutdown_;
   spawn_task(shutdown, [this, exe_path, exe, shutdown] {
+    if (clock_.sleep_for(kRelaunchDelay, shutdown->source.get_token())) return;  // the program is ending
     const auto env = environment();
-    if (shutdown->wait_for(env->relaunch_delay)) return;  // the program is ending
     mark_relaunched(exe_path);
     try {
       env->launch(exe);

@@ -1,6 +1,6 @@
 #pragma once
-#include "util/events.h"
 #include "platform/processes.h"
+#include "util/events.h"
 
 #include <chrono>
 #include <cstdint>
@@ -17,25 +17,27 @@
 
 namespace brimvale {
 
-// What the monitor takes from the outside world. The defaults are the real system; tests
-// replace the clocks and the process list to run the state machine without waiting.
+class Clock;
+
+// The processes the monitor sees and acts on. The defaults are the real system; tests
+// replace them to run the state machine against a process list they edit.
 struct MonitorEnvironment {
-  std::function<std::chrono::steady_clock::time_point()> steady_now;
-  std::function<std::chrono::system_clock::time_point()> wall_now;
   std::function<std::vector<platform::ProcessInfo>()> snapshot;
   std::function<std::error_code(std::uint32_t)> kill;
   std::function<void(const std::filesystem::path&)> launch;  // starts the client; throws CommandError
-  std::chrono::milliseconds relaunch_delay{1000};
 
   static MonitorEnvironment system();
 };
 
 // Watches running game clients, one polling task per executable; records play sessions of
 // five minutes or more and tells the page whether each client runs. The executable path is
-// the key exactly as the page passed it.
+// the key exactly as the page passed it. Session times and the pause before a relaunch come
+// from `clock`.
 class GameMonitor {
 public:
-  explicit GameMonitor(EventHub& events, MonitorEnvironment env = MonitorEnvironment::system());
+  static constexpr std::chrono::milliseconds kRelaunchDelay{1000};
+
+  GameMonitor(EventHub& events, Clock& clock, MonitorEnvironment env = MonitorEnvironment::system());
   ~GameMonitor();  // stops every task and waits for its thread
   GameMonitor(const GameMonitor&) = delete;
   GameMonitor& operator=(const GameMonitor&) = delete;
@@ -84,6 +86,7 @@ private:
   void emit_status(const std::string& exe_path, const std::optional<std::string>& server_id, bool running);
 
   EventHub& events_;
+  Clock& clock_;
 
   mutable std::mutex env_mutex_;
   std::shared_ptr<const MonitorEnvironment> env_;

@@ -60,7 +60,8 @@ PlaySession session_from_json(const nlohmann::json& item, std::size_t index) {
   PlaySession s;
   if (item.is_object()) {
     for (const char* key : kKeys) {
-      if (!item.contains(key)) throw std::runtime_error("missing field `" + std::string(key) + "` in entry " + std::to_string(index));
+      if (!item.contains(key))
+        throw std::runtime_error("missing field `" + std::string(key) + "` in entry " + std::to_string(index));
     }
     s.start_time = expect_string(item.at("startTime"), "startTime");
     s.end_time = expect_string(item.at("endTime"), "endTime");

@@ -1,9 +1,9 @@
 #include "host/desktop_shell.h"
 
 #include "errors/command_error.h"
-#include "platform/opener.h"
 #include "fs/paths.h"
 #include "host/window_color.h"
+#include "platform/opener.h"
 #include "util/strings.h"
 
 #include <fstream>

@@ -1,7 +1,6 @@
 #include "host/scripted_dialogs.h"
 #include "fs/file_io.h"
 
-
 #include <nlohmann/json.hpp>
 
 #include <stdexcept>

@@ -26,7 +26,9 @@ Rgb parse_window_color(const std::string& text) {
     if (hex_value(c) < 0) throw invalid;
   }
   if (digits.size() == 3) digits = {digits[0], digits[0], digits[1], digits[1], digits[2], digits[2]};
-  auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(hex_value(digits[i]) * 16 + hex_value(digits[i + 1])); };
+  auto byte = [&](std::size_t i) {
+    return static_cast<std::uint8_t>(hex_value(digits[i]) * 16 + hex_value(digits[i + 1]));
+  };
   return {byte(0), byte(2), byte(4)};
 }
 

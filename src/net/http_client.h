@@ -1,6 +1,6 @@
 #pragma once
-#include "errors/command_error.h"
 #include "appdata/build_config.h"
+#include "errors/command_error.h"
 #include "net/http_url.h"
 
 #include <chrono>

@@ -1,8 +1,9 @@
 #include "net/http_proxy.h"
 
 #include "net/http_status.h"
-#include "util/retry_pause.h"
+#include "util/backoff.h"
 #include "util/base64.h"
+#include "util/clock.h"
 #include "util/strings.h"
 
 #include <algorithm>
@@ -27,8 +28,8 @@ bool is_allowed_method(const std::string& method) {
 }
 
 bool is_forbidden_header(const std::string& name) {
-  static const std::array<const char*, 8> names = {"host",       "origin",         "cookie",          "referer",
-                                                   "connection", "content-length", "accept-encoding", "transfer-encoding"};
+  static const std::array<const char*, 8> names = {
+      "host", "origin", "cookie", "referer", "connection", "content-length", "accept-encoding", "transfer-encoding"};
   const std::string lower = util::ascii_lower(name);
   return std::any_of(names.begin(), names.end(), [&](const char* n) { return lower == n; });
 }
@@ -85,11 +86,8 @@ bool is_text_content_type(const std::optional<std::string>& content_type) {
 
 }  // namespace
 
-HttpProxy::HttpProxy(const BuildConfig& config)
-    : client_(config),
-      hosts_(config.hosts),
-      default_api_key_(config.wp_api_key),
-      sleep_(retry_pause) {}
+HttpProxy::HttpProxy(const BuildConfig& config, Clock& clock)
+    : client_(config), hosts_(config.hosts), default_api_key_(config.wp_api_key), clock_(clock) {}
 
 ProxyResponse HttpProxy::send(const ProxyRequest& in) const {
   // Validation comes first; nothing is sent for a refused request.
@@ -145,7 +143,7 @@ ProxyResponse HttpProxy::send(const ProxyRequest& in) const {
       return attempt(this_attempt);
     } catch (const http::TransportError& e) {
       if (!e.retryable() || n == attempts) throw e.to_command_error();
-      sleep_(std::chrono::milliseconds(250 * n));
+      clock_.sleep_for(linear_backoff(std::chrono::milliseconds(250), n - 1));
     }
   }
   throw CommandError::io("HTTP request failed.");

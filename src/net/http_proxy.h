@@ -13,6 +13,8 @@
 
 namespace brimvale {
 
+class Clock;
+
 // A request the page hands to the core, as it arrived.
 struct ProxyRequest {
   std::string url;
@@ -38,15 +40,12 @@ struct ProxyResponse {
 class HttpProxy {
 public:
   static constexpr std::uint64_t kMaxBodyBytes = 64ull * 1024 * 1024;
-  using Sleeper = std::function<void(std::chrono::milliseconds)>;
 
-  explicit HttpProxy(const BuildConfig& config);
+  // `clock` waits between the attempts of a retried request.
+  HttpProxy(const BuildConfig& config, Clock& clock);
 
   // Throws CommandError.
   ProxyResponse send(const ProxyRequest& request) const;
-
-  // Waits between attempts; tests replace it to record the waits instead.
-  void set_sleeper(Sleeper sleeper) { sleep_ = std::move(sleeper); }
 
 private:
   ProxyResponse attempt(const http::Request& request) const;
@@ -54,7 +53,7 @@ private:
   http::HttpClient client_;
   http::AllowedHosts hosts_;
   std::string default_api_key_;
-  Sleeper sleep_;
+  Clock& clock_;
 };
 
 }  // namespace brimvale

@@ -4,6 +4,7 @@
 #include "fs/robust_fs.h"
 
 #include "net/http_status.h"
+#include "util/clock.h"
 #include "util/strings.h"
 
 #include <algorithm>
@@ -15,8 +16,7 @@ namespace brimvale {
 namespace {
 
 bool is_kept_char(char32_t c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-         c == '_';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_';
 }
 
 // The last component of a path written with either separator ("a/b/" -> "b").
@@ -48,9 +48,9 @@ unsigned percent_of(std::uint64_t loaded, std::uint64_t total) {
 
 // A file that turned out not to be an archive is removed; a failure to do so changes nothing
 // for the caller, who gets the "not a ZIP" error either way.
-void remove_rejected_download(const std::filesystem::path& path) {
+void remove_rejected_download(const std::filesystem::path& path, Clock& clock) {
   try {
-    remove_path_robust(path);
+    remove_path_robust(path, clock);
   } catch (const CommandError&) {
   }
 }
@@ -58,9 +58,11 @@ void remove_rejected_download(const std::filesystem::path& path) {
 // Writes the body to the file as it arrives and reports progress.
 class FileSink : public http::ResponseHandler {
 public:
-  FileSink(std::filesystem::path path, const ZipDownloader::ProgressFn& on_progress, const ZipDownloader::Clock& clock)
-      : path_(std::move(path)), on_progress_(on_progress), clock_(clock),
-        last_report_(clock_() - std::chrono::seconds(1)) {}
+  FileSink(std::filesystem::path path, const ZipDownloader::ProgressFn& on_progress, Clock& clock)
+      : path_(std::move(path)),
+        on_progress_(on_progress),
+        clock_(clock),
+        last_report_(clock_.now() - std::chrono::seconds(1)) {}
 
   void on_head(const http::ResponseHead& head) override {
     if (head.status < 200 || head.status > 299)
@@ -75,7 +77,7 @@ public:
     file_->write(chunk);
     loaded_ += chunk.size();
     if (on_progress_) {
-      const auto now = clock_();
+      const auto now = clock_.now();
       if (now - last_report_ >= ZipDownloader::kProgressInterval) {
         last_report_ = now;
         on_progress_({loaded_, total_, percent_of(loaded_, total_)});
@@ -92,7 +94,7 @@ public:
 private:
   std::filesystem::path path_;
   const ZipDownloader::ProgressFn& on_progress_;
-  const ZipDownloader::Clock& clock_;
+  Clock& clock_;
   std::chrono::steady_clock::time_point last_report_;
   std::unique_ptr<file_io::FileWriter> file_;
   std::string magic_;
@@ -118,8 +120,8 @@ std::optional<std::string> zip_file_name_for(std::string_view wanted) {
   return safe;
 }
 
-ZipDownloader::ZipDownloader(const BuildConfig& config, const UserData& user_data)
-    : client_(config), user_data_(user_data), clock_([] { return std::chrono::steady_clock::now(); }) {}
+ZipDownloader::ZipDownloader(const BuildConfig& config, const UserData& user_data, Clock& clock)
+    : client_(config), user_data_(user_data), clock_(clock) {}
 
 std::filesystem::path ZipDownloader::download(const std::string& url, const std::string& file_name,
                                               const ProgressFn& on_progress) const {
@@ -130,8 +132,8 @@ std::filesystem::path ZipDownloader::download(const std::string& url, const std:
   const auto name = zip_file_name_for(file_name);
   if (!name) throw CommandError::invalid_path("Invalid ZIP file name.");
   auto parsed = http::parse_http_url(url_text);
-  if (!parsed) throw http::TransportError(http::FailureKind::Other, "builder error", {"invalid URL"})
-                   .to_command_error();
+  if (!parsed)
+    throw http::TransportError(http::FailureKind::Other, "builder error", {"invalid URL"}).to_command_error();
 
   http::Request request;
   request.url = *parsed;
@@ -147,7 +149,7 @@ std::filesystem::path ZipDownloader::download(const std::string& url, const std:
   }
   sink.finish();
   if (!sink.looks_like_zip()) {
-    remove_rejected_download(path);
+    remove_rejected_download(path, clock_);
     throw CommandError::io("Download URL did not return a ZIP archive");
   }
   if (on_progress) on_progress(sink.final_progress());

@@ -1,7 +1,7 @@
 #pragma once
 #include "appdata/build_config.h"
-#include "net/http_client.h"
 #include "fs/user_data.h"
+#include "net/http_client.h"
 
 #include <chrono>
 #include <cstdint>
@@ -12,6 +12,8 @@
 #include <string_view>
 
 namespace brimvale {
+
+class Clock;
 
 // The name an archive is saved under: the last path component of `wanted`, trimmed, every
 // character but ASCII letters, digits, '-', '.', '_' replaced by '_', '_' trimmed from both
@@ -28,12 +30,12 @@ struct DownloadProgress {
 // Streams remote ZIP archives into the user data directory.
 class ZipDownloader {
 public:
-  using Clock = std::function<std::chrono::steady_clock::time_point()>;
   using ProgressFn = std::function<void(const DownloadProgress&)>;
   static constexpr std::chrono::milliseconds kProgressInterval{200};
   static constexpr std::chrono::seconds kTimeout{180};
 
-  ZipDownloader(const BuildConfig& config, const UserData& user_data);
+  // `clock` paces the progress reports and the removal of rejected files.
+  ZipDownloader(const BuildConfig& config, const UserData& user_data, Clock& clock);
 
   // Saves the body of `url` and returns the file's path. `on_progress`, when set, gets
   // throttled reports while the body arrives and a last one (percent 90) on success.
@@ -41,13 +43,10 @@ public:
   std::filesystem::path download(const std::string& url, const std::string& file_name,
                                  const ProgressFn& on_progress) const;
 
-  // Time source of the progress throttle; tests replace it.
-  void set_clock(Clock clock) { clock_ = std::move(clock); }
-
 private:
   http::HttpClient client_;
   const UserData& user_data_;
-  Clock clock_;
+  Clock& clock_;
 };
 
 }  // namespace brimvale

@@ -26,4 +26,3 @@ std::optional<std::string> try_read_file(const std::filesystem::path& path) noex
 std::string read_file(const std::filesystem::path& path);
 
 }  // namespace brimvale::platform
-

@@ -11,9 +11,7 @@ enum class PlatformErrc {
 
 const std::error_category& platform_category() noexcept;
 
-inline std::error_code make_error_code(PlatformErrc e) noexcept {
-  return {static_cast<int>(e), platform_category()};
-}
+inline std::error_code make_error_code(PlatformErrc e) noexcept { return {static_cast<int>(e), platform_category()}; }
 
 // The current errno as an exception, for the callers that convert failures above this layer.
 [[noreturn]] void throw_last_error();

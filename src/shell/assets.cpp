@@ -9,27 +9,13 @@ namespace brimvale::shell {
 
 std::string_view mime_type_for(std::string_view path) {
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 22> types = {{
-      {".html", "text/html"},
-      {".js", "text/javascript"},
-      {".mjs", "text/javascript"},
-      {".css", "text/css"},
-      {".json", "application/json"},
-      {".map", "application/json"},
-      {".svg", "image/svg+xml"},
-      {".png", "image/png"},
-      {".jpg", "image/jpeg"},
-      {".jpeg", "image/jpeg"},
-      {".gif", "image/gif"},
-      {".webp", "image/webp"},
-      {".avif", "image/avif"},
-      {".ico", "image/x-icon"},
-      {".woff", "font/woff"},
-      {".woff2", "font/woff2"},
-      {".ttf", "font/ttf"},
-      {".otf", "font/otf"},
-      {".mp3", "audio/mpeg"},
-      {".mp4", "video/mp4"},
-      {".webm", "video/webm"},
+      {".html", "text/html"},    {".js", "text/javascript"},    {".mjs", "text/javascript"},
+      {".css", "text/css"},      {".json", "application/json"}, {".map", "application/json"},
+      {".svg", "image/svg+xml"}, {".png", "image/png"},         {".jpg", "image/jpeg"},
+      {".jpeg", "image/jpeg"},   {".gif", "image/gif"},         {".webp", "image/webp"},
+      {".avif", "image/avif"},   {".ico", "image/x-icon"},      {".woff", "font/woff"},
+      {".woff2", "font/woff2"},  {".ttf", "font/ttf"},          {".otf", "font/otf"},
+      {".mp3", "audio/mpeg"},    {".mp4", "video/mp4"},         {".webm", "video/webm"},
       {".txt", "text/plain"},
   }};
   const auto slash = path.rfind('/');
@@ -77,7 +63,8 @@ std::optional<std::string> asset_key_for(std::string_view request_path) {
   std::size_t start = 0;
   while (start <= decoded.size()) {
     const auto end = decoded.find('/', start);
-    const auto part = std::string_view(decoded).substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const auto part =
+        std::string_view(decoded).substr(start, end == std::string::npos ? std::string::npos : end - start);
     if (part == ".." || part == "." || (part.empty() && end != std::string::npos)) return std::nullopt;
     if (end == std::string::npos) break;
     start = end + 1;

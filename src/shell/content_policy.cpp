@@ -12,14 +12,18 @@ std::string content_security_policy(const std::optional<std::string>& dev_server
     dev_ws = " " + ws;
   }
   return "default-src 'self'; "
-         "script-src 'self'" + dev_http + "; "
+         "script-src 'self'" +
+         dev_http +
+         "; "
          "style-src 'self' 'unsafe-inline' https:; "
          "font-src 'self' https: data:; "
          "img-src 'self' data: blob: https:; "
          "media-src 'self' blob: https:; "
          "frame-src 'self' https: blob: data: about:; "
          "child-src 'self' https: blob: data: about:; "
-         "connect-src 'self' ipc:" + dev_http + dev_ws + " https: wss:; "
+         "connect-src 'self' ipc:" +
+         dev_http + dev_ws +
+         " https: wss:; "
          "worker-src 'self' blob: https:";
 }
 

@@ -51,8 +51,8 @@ std::string js_string_literal(std::string_view text) {
 }
 
 std::string reply_script(std::uint64_t id, std::string_view envelope_json) {
-  return "window.__brimvale&&window.__brimvale.onReply(" + std::to_string(id) + "," +
-         js_string_literal(envelope_json) + ");";
+  return "window.__brimvale&&window.__brimvale.onReply(" + std::to_string(id) + "," + js_string_literal(envelope_json) +
+         ");";
 }
 
 std::string event_script(std::string_view name, std::string_view payload_json) {

@@ -14,7 +14,9 @@ nlohmann::json parse_json_strict(std::string_view text) {
     using E = nlohmann::json::parse_event_t;
     switch (event) {
       case E::object_start: seen.emplace_back(); break;
-      case E::object_end: if (!seen.empty()) seen.pop_back(); break;
+      case E::object_end:
+        if (!seen.empty()) seen.pop_back();
+        break;
       case E::key:
         if (!seen.empty() && !seen.back().insert(parsed.get<std::string>()).second && duplicate.empty())
           duplicate = parsed.get<std::string>();

@@ -33,13 +33,25 @@ size_t unicode_space_suffix(std::string_view s) {
 
 std::string trim(std::string_view s) {
   for (;;) {
-    if (!s.empty() && is_space(static_cast<unsigned char>(s.front()))) { s.remove_prefix(1); continue; }
-    if (size_t n = unicode_space_prefix(s)) { s.remove_prefix(n); continue; }
+    if (!s.empty() && is_space(static_cast<unsigned char>(s.front()))) {
+      s.remove_prefix(1);
+      continue;
+    }
+    if (size_t n = unicode_space_prefix(s)) {
+      s.remove_prefix(n);
+      continue;
+    }
     break;
   }
   for (;;) {
-    if (!s.empty() && is_space(static_cast<unsigned char>(s.back()))) { s.remove_suffix(1); continue; }
-    if (size_t n = unicode_space_suffix(s)) { s.remove_suffix(n); continue; }
+    if (!s.empty() && is_space(static_cast<unsigned char>(s.back()))) {
+      s.remove_suffix(1);
+      continue;
+    }
+    if (size_t n = unicode_space_suffix(s)) {
+      s.remove_suffix(n);
+      continue;
+    }
     break;
   }
   return std::string(s);
@@ -90,19 +102,29 @@ bool is_valid_utf8(std::string_view s) {
     const auto c = static_cast<unsigned char>(s[i]);
     size_t len;
     uint32_t cp;
-    if (c < 0x80) { ++i; continue; }
-    if ((c & 0xE0) == 0xC0) { len = 2; cp = c & 0x1F; }
-    else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; }
-    else if ((c & 0xF8) == 0xF0) { len = 4; cp = c & 0x07; }
-    else return false;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    if ((c & 0xE0) == 0xC0) {
+      len = 2;
+      cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      len = 3;
+      cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      len = 4;
+      cp = c & 0x07;
+    } else
+      return false;
     if (i + len > n) return false;
     for (size_t k = 1; k < len; ++k) {
       const auto cc = static_cast<unsigned char>(s[i + k]);
       if ((cc & 0xC0) != 0x80) return false;
       cp = (cp << 6) | (cc & 0x3F);
     }
-    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) ||
-        cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF ||
+        (cp >= 0xD800 && cp <= 0xDFFF))
       return false;
     i += len;
   }

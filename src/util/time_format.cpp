@@ -4,11 +4,6 @@
 
 namespace brimvale::util {
 
-std::int64_t unix_time_ms() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
 std::string format_utc(std::chrono::system_clock::time_point t, char separator) {
   using namespace std::chrono;
   const auto secs = floor<seconds>(t);

@@ -1,14 +1,12 @@
+#include "addons/addon_undo.h"
 #include "errors/command_error.h"
+#include "fs/robust_fs.h"
 #include "game_folders_process_helpers.h"
 #include "game_folders_test_support.h"
-#include "addons/addon_undo.h"
-#include "util/retry_pause.h"
-#include "fs/robust_fs.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <regex>
 
 namespace brimvale::testing {
@@ -20,15 +18,13 @@ class AddonUndoCommands : public GameFolderApp {
 protected:
   void SetUp() override {
     GameFolderApp::SetUp();
-    set_retry_pause_function([](std::chrono::milliseconds) {});
+    clock.set_unix_time_ms(1700000000000);
     game = make_game(tmp.path());
     addons = game / "Interface" / "AddOns";
     undo_root = game / "Interface" / ".brimvale-undo";
-    app->addon_undo.set_clock([this] { return now_ms.load(); });
   }
   void TearDown() override {
     wait_for_trash_removals();
-    set_retry_pause_function({});
     GameFolderApp::TearDown();
   }
 
@@ -47,7 +43,6 @@ protected:
   }
 
   fs::path game, addons, undo_root;
-  std::atomic<std::int64_t> now_ms{1700000000000};
 };
 
 TEST_F(AddonUndoCommands, StagingMovesOnlySafeExistingFolders) {
@@ -55,8 +50,9 @@ TEST_F(AddonUndoCommands, StagingMovesOnlySafeExistingFolders) {
   fs::create_directories(addons / ".git");
   fs::create_directories(game / "Interface" / "x");  // what ../x would reach
 
-  const auto result = ok("stage_addon_folders_for_undo",
-                         {{"addonsDir", addons.string()}, {"folderNames", {"Bagger", "Bagger", ".git", "../x", "Missing"}}});
+  const auto result =
+      ok("stage_addon_folders_for_undo",
+         {{"addonsDir", addons.string()}, {"folderNames", {"Bagger", "Bagger", ".git", "../x", "Missing"}}});
   const std::string id = result["undoId"];
   EXPECT_TRUE(std::regex_match(id, std::regex("1700000000000-[0-9a-f]{8}"))) << id;
   EXPECT_EQ(result["folders"], json::array({"Bagger"}));
@@ -110,7 +106,8 @@ TEST_F(AddonUndoCommands, HostileUndoIdsTouchNothing) {
   fs::create_directories(game / "Interface" / "x");
   make_addon(addons, "Bagger");
   const std::string id = stage({"Bagger"});
-  for (const std::string& bad : std::vector<std::string>{"../x", "..", "", std::string(65, 'a'), "a/b", "a b", "1700000000000_x"}) {
+  for (const std::string& bad :
+       std::vector<std::string>{"../x", "..", "", std::string(65, 'a'), "a/b", "a b", "1700000000000_x"}) {
     SCOPED_TRACE(bad);
     EXPECT_EQ(error("restore_staged_addon_folders", {{"addonsDir", addons.string()}, {"undoId", bad}}),
               json({{"code", "INVALID_UNDO_ID"}, {"message", "Invalid undo id"}}));
@@ -132,12 +129,12 @@ TEST_F(AddonUndoCommands, KeptBatchSurvivesUntilStale) {
   fs::create_directories(undo_root / "no-number");  // kept by name only: no age to read
   write_text(undo_root / "stray.txt", "files are not batches");
 
-  now_ms += 5000;
+  clock.advance(std::chrono::milliseconds(5000));
   ok("purge_stale_addon_undo", {{"addonsDir", addons.string()}, {"keepIds", {kept, "no-number", "../x"}}});
   wait_for_trash_removals();
   EXPECT_EQ(names_in(undo_root), (std::vector<std::string>{kept, "no-number", "stray.txt"}));
 
-  now_ms += 26000;  // 31 s after staging
+  clock.advance(std::chrono::milliseconds(26000));  // 31 s after staging
   ok("purge_stale_addon_undo", {{"addonsDir", addons.string()}, {"keepIds", {kept, "no-number"}}});
   wait_for_trash_removals();
   EXPECT_EQ(names_in(undo_root), (std::vector<std::string>{"no-number", "stray.txt"}));

@@ -1,7 +1,7 @@
-#include "errors/command_error.h"
 #include "bridge/dispatcher.h"
-#include "util/events.h"
+#include "errors/command_error.h"
 #include "errors/os_error.h"
+#include "util/events.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,8 @@ using nlohmann::ordered_json;
 class BridgeTest : public ::testing::Test {
 protected:
   BridgeTest() {
-    table.add({"echo", Mode::Sync,
+    table.add({"echo",
+               Mode::Sync,
                {arg("text", ArgType::String), opt("count", ArgType::Unsigned), opt("flag", ArgType::Bool)},
                [this](const Args& a) {
                  ++bodies_run;
@@ -48,13 +49,18 @@ protected:
 
 TEST_F(BridgeTest, ArgumentRejectionsNameKeyAndCommandAndSkipTheBody) {
   Dispatcher d(table);
-  struct Case { json args; std::string text; };
+  struct Case {
+    json args;
+    std::string text;
+  };
   const Case cases[] = {
       {json::object(), "invalid args `text` for command `echo`: command echo missing required key text"},
       {{{"text", 5}}, "invalid args `text` for command `echo`: invalid type: integer `5`, expected a string"},
       {{{"text", nullptr}}, "invalid args `text` for command `echo`: invalid type: null, expected a string"},
-      {{{"text", "a"}, {"count", -1}}, "invalid args `count` for command `echo`: invalid value: integer `-1`, expected u64"},
-      {{{"text", "a"}, {"flag", "yes"}}, "invalid args `flag` for command `echo`: invalid type: string \"yes\", expected a boolean"},
+      {{{"text", "a"}, {"count", -1}},
+       "invalid args `count` for command `echo`: invalid value: integer `-1`, expected u64"},
+      {{{"text", "a"}, {"flag", "yes"}},
+       "invalid args `flag` for command `echo`: invalid type: string \"yes\", expected a boolean"},
       {json::array(), "invalid args `text` for command `echo`: command echo missing required key text"},
   };
   for (const auto& c : cases) {
@@ -93,7 +99,8 @@ TEST_F(BridgeTest, UnknownAndCaseDifferentNamesAreNotFound) {
 
 TEST_F(BridgeTest, CommandErrorsKeepKeyOrderAndLeaveUnsetKeysOut) {
   Dispatcher d(table);
-  EXPECT_EQ(d.invoke_and_wait("fail_plain", {}).to_json_text(), R"({"code":"INVALID_PATH","message":"Path is required."})");
+  EXPECT_EQ(d.invoke_and_wait("fail_plain", {}).to_json_text(),
+            R"({"code":"INVALID_PATH","message":"Path is required."})");
   EXPECT_EQ(d.invoke_and_wait("fail_blocked", {}).to_json_text(),
             R"({"code":"EPERM","message":"Blocked.","path":"/x/y","blockerType":"read-only"})");
 }
@@ -137,9 +144,12 @@ TEST(DispatcherOrder, SyncCommandsRunOneAtATimeInArrivalOrderWhileAsyncRunAlongs
 }
 
 TEST(OsErrorConversion, MapsKindsAndKeepsTheSystemText) {
-  struct Case { int err; const char* code; };
+  struct Case {
+    int err;
+    const char* code;
+  };
   const Case cases[] = {{ENOENT, "NOT_FOUND"}, {EACCES, "PERMISSION_DENIED"}, {EPERM, "PERMISSION_DENIED"},
-                        {EEXIST, "IO_ERROR"}, {ENOSPC, "IO_ERROR"}, {EROFS, "IO_ERROR"}};
+                        {EEXIST, "IO_ERROR"},  {ENOSPC, "IO_ERROR"},          {EROFS, "IO_ERROR"}};
   for (const auto& c : cases) {
     CommandError e = os_error(std::error_code(c.err, std::generic_category()));
     EXPECT_EQ(e.code(), c.code) << c.err;

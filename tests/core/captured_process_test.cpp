@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
-#include <signal.h>
 #include <thread>
-#include <unistd.h>
 
 namespace brimvale::test {
 namespace {
@@ -75,8 +75,8 @@ TEST(CapturedProcess, AHangingProgramIsKilledWithEverythingItStarted) {
   std::random_device rd;
   const fs::path pid_file = fs::temp_directory_path() / ("brimvale-capture-" + std::to_string(rd()));
   // The shell starts a child that would outlive it; both are in the killed group.
-  const CapturedRun run = run_and_capture(
-      "sh", {"-c", "echo started; sleep 30 & echo $! > \"$0\"; wait", pid_file.string()}, {}, 300ms);
+  const CapturedRun run =
+      run_and_capture("sh", {"-c", "echo started; sleep 30 & echo $! > \"$0\"; wait", pid_file.string()}, {}, 300ms);
   EXPECT_EQ(run.outcome, CapturedRun::Outcome::TimedOut);
   EXPECT_EQ(run.output, "started\n");
 

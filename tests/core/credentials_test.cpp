@@ -45,7 +45,10 @@ TEST_F(CredentialsTest, ATokenFromAnotherUsersKeyCannotBeRead) {
 }
 
 TEST_F(CredentialsTest, BackendUrlIsNormalisedAndAForeignBackendSignsOut) {
-  struct Case { std::string given; bool keeps_sign_in; };
+  struct Case {
+    std::string given;
+    bool keeps_sign_in;
+  };
   const Case cases[] = {
       {"  " + reference() + "///  ", true},
       {reference().substr(0, reference().size() - 1), true},
@@ -69,7 +72,11 @@ TEST_F(CredentialsTest, BackendUrlIsNormalisedAndAForeignBackendSignsOut) {
 }
 
 TEST_F(CredentialsTest, UserAndGuestObjectsRoundTripAndReportMissingFiles) {
-  struct Case { const char* noun; const char* key; const char* missing; };
+  struct Case {
+    const char* noun;
+    const char* key;
+    const char* missing;
+  };
   const Case cases[] = {{"user", "user", "Not found"}, {"guest_session", "guestData", "No guest session found"}};
   for (const auto& c : cases) {
     const std::string store = std::string("store_") + c.noun, retrieve = std::string("retrieve_") + c.noun,

@@ -16,7 +16,6 @@ protected:
   void SetUp() override {
     StandInTest::SetUp();
     ::unsetenv("BRIMVALE_CURSEFORGE_API_KEY");
-    app_->curseforge.set_sleeper([this](std::chrono::milliseconds wait) { waits_.push_back(wait.count()); });
   }
   void TearDown() override {
     ::unsetenv("BRIMVALE_CURSEFORGE_API_KEY");
@@ -33,8 +32,8 @@ protected:
     server().queue_fault({{"match", {{"path", path}}}, {"fault", what}, {"times", times}});
   }
   std::string default_key() { return server().config()["apiKeys"]["curseforge"].get<std::string>(); }
-
-  std::vector<long long> waits_;
+  // The waits between attempts, in milliseconds.
+  std::vector<long long> waits() const { return clock_.sleeps_ms(); }
 };
 
 TEST_F(CurseForgeTest, SearchSendsTheKindsVersionsInOrder) {
@@ -61,11 +60,13 @@ TEST_F(CurseForgeTest, SearchSendsTheKindsVersionsInOrder) {
             "/v1/mods/search?gameId=1&gameVersionTypeId=77522&sortField=2&sortOrder=asc&index=40&pageSize=10"
             "&gameVersion=4.4.2&gameVersion=4.4.1&gameVersion=4.4.0&searchFilter=bag+sorter+%26+more&categoryId=1020");
 
-  ok(invoke("curseforge_search", {{"gameVersion", "vanilla-classic"}, {"searchFilter", "   "}, {"categoryId", nullptr}}));
+  ok(invoke("curseforge_search",
+            {{"gameVersion", "vanilla-classic"}, {"searchFilter", "   "}, {"categoryId", nullptr}}));
   EXPECT_EQ(last_path().find("searchFilter"), std::string::npos);
   EXPECT_EQ(last_path().find("categoryId"), std::string::npos);
 
-  const ordered_json bare = ok(invoke("curseforge_search", {{"gameVersion", "wotlk-classic"}, {"searchFilter", "no pagination"}}));
+  const ordered_json bare =
+      ok(invoke("curseforge_search", {{"gameVersion", "wotlk-classic"}, {"searchFilter", "no pagination"}}));
   EXPECT_EQ(bare, (ordered_json{{"addons", ordered_json::array()}, {"pagination", {{"totalCount", 0}}}}));
 }
 
@@ -110,7 +111,7 @@ TEST_F(CurseForgeTest, ErrorsCarryStatusAndBody) {
 
   fault("/v1/mods/1001", {{"reset", true}});
   EXPECT_EQ(error_of(invoke("curseforge_addon_details", {{"addonId", 1001u}}))["code"], "IO_ERROR");
-  EXPECT_TRUE(waits_.empty()) << "only the files request is repeated";
+  EXPECT_TRUE(waits().empty()) << "only the files request is repeated";
 }
 
 TEST_F(CurseForgeTest, TheKeyComesFromTheEnvironmentUnlessBlank) {
@@ -125,12 +126,12 @@ TEST_F(CurseForgeTest, TheKeyComesFromTheEnvironmentUnlessBlank) {
 }
 
 TEST_F(CurseForgeTest, FilesAreAskedUpToThreeTimes) {
-  const ordered_json files =
-      ok(invoke("curseforge_addon_files", {{"addonId", 1001u}, {"gameVersionTypeId", 73246u}, {"gameVersion", "2.5.4"}}));
+  const ordered_json files = ok(
+      invoke("curseforge_addon_files", {{"addonId", 1001u}, {"gameVersionTypeId", 73246u}, {"gameVersion", "2.5.4"}}));
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0]["id"], 5002);
   EXPECT_EQ(last_path(), "/v1/mods/1001/files?gameVersionTypeId=73246&gameVersion=2.5.4");
-  EXPECT_TRUE(waits_.empty());
+  EXPECT_TRUE(waits().empty());
 
   ok(invoke("curseforge_addon_files", {{"addonId", 1001u}, {"gameVersion", "  "}}));
   EXPECT_EQ(last_path(), "/v1/mods/1001/files") << "a blank version is not sent";
@@ -139,21 +140,21 @@ TEST_F(CurseForgeTest, FilesAreAskedUpToThreeTimes) {
   server().reset();
   EXPECT_EQ(ok(invoke("curseforge_addon_files", {{"addonId", 1003u}})), ordered_json::array());
   EXPECT_EQ(api_requests().size(), 3u);
-  EXPECT_EQ(waits_, (std::vector<long long>{500, 1000}));
+  EXPECT_EQ(waits(), (std::vector<long long>{500, 1000}));
 
   // One failure, then files.
   server().reset();
-  waits_.clear();
+  clock_.clear_sleeps();
   fault("/v1/mods/1002/files", {{"status", 502}});
   EXPECT_EQ(ok(invoke("curseforge_addon_files", {{"addonId", 1002u}})).size(), 2u);
-  EXPECT_EQ(waits_, (std::vector<long long>{500}));
+  EXPECT_EQ(waits(), (std::vector<long long>{500}));
 
   // Failing every time: the third failure is reported after its wait.
-  waits_.clear();
+  clock_.clear_sleeps();
   fault("/v1/mods/1002/files", {{"status", 500}}, 3);
   const json error = error_of(invoke("curseforge_addon_files", {{"addonId", 1002u}}));
   EXPECT_EQ(error["message"], "CurseForge API error: 500 Internal Server Error {\"message\":\"stand-in fault 500\"}");
-  EXPECT_EQ(waits_, (std::vector<long long>{500, 1000, 1500}));
+  EXPECT_EQ(waits(), (std::vector<long long>{500, 1000, 1500}));
 }
 
 TEST_F(CurseForgeTest, CategoriesBecomeATree) {

@@ -21,7 +21,11 @@ TEST_F(DevLogTest, NothingIsWrittenWhileDeveloperModeIsOff) {
 
 TEST_F(DevLogTest, FiltersAndFormatsLines) {
   ok("set_dev_mode", {{"enabled", true}});
-  struct Case { const char* level; const char* message; const char* written; };  // nullptr: dropped
+  struct Case {
+    const char* level;
+    const char* message;
+    const char* written;
+  };  // nullptr: dropped
   const Case cases[] = {
       {"error", "failed to load", "[ERROR] - failed to load"},
       {"", "plain", "[LOG] - plain"},
@@ -64,9 +68,10 @@ TEST(DevLogFormat, TimestampIsUtcAndSizeLimitStartsTheFileAfresh) {
   PersistentState on;
   on.devMode = true;
   settings.save(on);
-  // 2024-02-29 23:59:58 UTC
-  DevLog log(user_data, settings, {"a", "b", "c", "d"},
-             [] { return std::chrono::system_clock::time_point(std::chrono::seconds(1709251198)); });
+  FakeClock clock;
+  clock.set_wall_time(
+      std::chrono::system_clock::time_point(std::chrono::seconds(1709251198)));  // 2024-02-29 23:59:58 UTC
+  DevLog log(user_data, settings, {"a", "b", "c", "d"}, clock);
   const std::string line = *log.format_line("info", "x");
   EXPECT_EQ(line, "[2024-02-29 23:59:58] [INFO] - x\n");
 

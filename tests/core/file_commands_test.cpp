@@ -1,6 +1,6 @@
 #include "test_support.h"
-#include "zip_fixtures.h"
 #include "util/base64.h"
+#include "zip_fixtures.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,9 +30,16 @@ TEST_F(FileCommandsTest, GameFolderChecksFindFoldersInAnyCase) {
   const auto other = home() / "Other";
   fs::create_directories(other / "interface" / "addons");
   fs::create_directories(home() / "OnlyInterface" / "INTERFACE");
-  struct Case { std::string dir; bool interface, addons; };
-  const Case cases[] = {{p(game), true, true},       {p(other), true, true}, {p(home() / "OnlyInterface"), true, false},
-                        {p(home() / "none"), false, false}, {"   ", false, false}, {p(game) + "//", true, true}};
+  struct Case {
+    std::string dir;
+    bool interface, addons;
+  };
+  const Case cases[] = {{p(game), true, true},
+                        {p(other), true, true},
+                        {p(home() / "OnlyInterface"), true, false},
+                        {p(home() / "none"), false, false},
+                        {"   ", false, false},
+                        {p(game) + "//", true, true}};
   for (const auto& c : cases) {
     EXPECT_EQ(ok("check_interface_folder", {{"directoryPath", c.dir}}), c.interface) << c.dir;
     EXPECT_EQ(ok("check_addons_folder", {{"directoryPath", c.dir}}), c.addons) << c.dir;
@@ -66,10 +73,16 @@ TEST_F(FileCommandsTest, EnsureAndResolveAddOnsReuseExistingSpellings) {
 TEST_F(FileCommandsTest, ExistenceAnswersFalseForRefusedPaths) {
   write_text(addons / "A" / "A.toc", "x");
   write_text(home() / "elsewhere.txt", "x");
-  struct Case { std::string path; bool exists; };
-  const Case cases[] = {{p(addons / "A" / "A.toc"), true}, {p(addons / "A"), true},
-                        {p(addons / "B"), false},          {p(home() / "elsewhere.txt"), false},
-                        {"relative/x", false},             {"https://example.com/x", false},
+  struct Case {
+    std::string path;
+    bool exists;
+  };
+  const Case cases[] = {{p(addons / "A" / "A.toc"), true},
+                        {p(addons / "A"), true},
+                        {p(addons / "B"), false},
+                        {p(home() / "elsewhere.txt"), false},
+                        {"relative/x", false},
+                        {"https://example.com/x", false},
                         {p(addons / ".." / ".." / ".." / "elsewhere.txt"), false}};
   for (const auto& c : cases) {
     EXPECT_EQ(ok("fs_exists", {{"filePath", c.path}}), c.exists) << c.path;
@@ -89,13 +102,16 @@ TEST_F(FileCommandsTest, TextAndBinaryReads) {
 
 TEST_F(FileCommandsTest, WritesHonourOverwriteAndEncoding) {
   const auto file = addons / "New" / "deep" / "f.txt";
-  struct Case { json extra; std::string expected; };
+  struct Case {
+    json extra;
+    std::string expected;
+  };
   const Case cases[] = {
-      {json::object(), "text"},                                          // creates parents
-      {{{"overwrite", false}}, "text"},                                  // kept as it was
-      {{{"overwrite", nullptr}, {"contents", "second"}}, "second"},      // null means overwrite
-      {{{"encoding", "base64"}, {"contents", " aGk= \n"}}, "hi"},        // trimmed and decoded
-      {{{"encoding", "BASE64"}, {"contents", "aGk="}}, "aGk="},          // only exact "base64" decodes
+      {json::object(), "text"},                                      // creates parents
+      {{{"overwrite", false}}, "text"},                              // kept as it was
+      {{{"overwrite", nullptr}, {"contents", "second"}}, "second"},  // null means overwrite
+      {{{"encoding", "base64"}, {"contents", " aGk= \n"}}, "hi"},    // trimmed and decoded
+      {{{"encoding", "BASE64"}, {"contents", "aGk="}}, "aGk="},      // only exact "base64" decodes
   };
   for (const auto& c : cases) {
     json args = {{"filePath", p(file)}, {"contents", "text"}};
@@ -138,7 +154,8 @@ TEST_F(FileCommandsTest, CopyReplacesTheDestinationAndIgnoresSelfCopies) {
   ok("fs_copy", {{"sourcePath", p(addons / "Src")}, {"destinationPath", p(addons / "Src")}});
   EXPECT_EQ(read_text(addons / "Src" / "a.lua"), "a");
   auto missing = error("fs_copy", {{"sourcePath", p(addons / "Nope")}, {"destinationPath", p(addons / "X")}});
-  EXPECT_EQ(missing.dump(), json({{"code", "NOT_FOUND"}, {"message", "Source path does not exist: " + p(addons / "Nope")}}).dump());
+  EXPECT_EQ(missing.dump(),
+            json({{"code", "NOT_FOUND"}, {"message", "Source path does not exist: " + p(addons / "Nope")}}).dump());
 }
 
 TEST_F(FileCommandsTest, DeleteLeavesNoTrashAndCreateDirMakesParents) {
@@ -158,7 +175,10 @@ TEST_F(FileCommandsTest, ModificationTimeKeepsTheFraction) {
 }
 
 TEST_F(FileCommandsTest, SavedZipNamesAreChecked) {
-  struct Case { std::string name; std::string code_or_file; };
+  struct Case {
+    std::string name;
+    std::string code_or_file;
+  };
   const Case cases[] = {{"../x.zip", "x.zip"},
                         {"Addon.ZIP", "Addon.ZIP"},
                         {"  dir\\sub\\My_Addon-1.2.zip ", "My_Addon-1.2.zip"},
@@ -184,7 +204,9 @@ TEST_F(FileCommandsTest, ExtractZipThroughTheCommand) {
   fs::create_directories(data_dir());
   make_zip(zip, {{"Bagger/Bagger.toc", "## Version: 1"}, {"../evil.txt", "x"}});
   auto e = error("extract_zip", {{"zipPath", p(zip)}, {"extractPath", p(addons / "new")}});
-  EXPECT_EQ(e.dump(), R"({"code":"ZIP_SLIP","message":"Security Violation: Zip entry attempts path traversal outside AddOns folder."})");
+  EXPECT_EQ(
+      e.dump(),
+      R"({"code":"ZIP_SLIP","message":"Security Violation: Zip entry attempts path traversal outside AddOns folder."})");
   EXPECT_TRUE(fs::exists(addons / "new" / "Bagger" / "Bagger.toc"));
   EXPECT_FALSE(fs::exists(addons / "evil.txt"));
 

@@ -2,8 +2,9 @@
 // Shared fixtures of the game-folder tests: a private temp folder (HOME and XDG folders
 // point into it), tiny game installations, and the app driven through the dispatcher.
 #include "app/app_context.h"
-#include "bridge/dispatcher.h"
 #include "app/command_registry.h"
+#include "bridge/dispatcher.h"
+#include "fake_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,8 @@ inline fs::path make_addon(const fs::path& addons, const std::string& name) {
   return addons / name;
 }
 
-// Environment and app for command tests: HOME and the XDG folders point into the temp folder.
+// Environment and app for command tests: HOME and the XDG folders point into the temp folder;
+// the app runs on `clock`.
 class GameFolderApp : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -76,7 +78,7 @@ protected:
     ::setenv("XDG_CONFIG_HOME", (tmp.path() / "home" / "xdg-config").c_str(), 1);
     ::setenv("XDG_CACHE_HOME", (tmp.path() / "home" / "xdg-cache").c_str(), 1);
     ::unsetenv("BRIMVALE_CONFIG");
-    app = std::make_unique<AppContext>(BuildConfig::load());
+    app = std::make_unique<AppContext>(BuildConfig::load(), clock);
     table = std::make_unique<CommandTable>(build_command_table(*app));
     dispatcher = std::make_unique<Dispatcher>(*table, 2);
   }
@@ -86,7 +88,9 @@ protected:
     app.reset();
   }
 
-  Reply call(const std::string& name, nlohmann::json args) { return dispatcher->invoke_and_wait(name, std::move(args)); }
+  Reply call(const std::string& name, nlohmann::json args) {
+    return dispatcher->invoke_and_wait(name, std::move(args));
+  }
 
   // The result of a call that must succeed.
   nlohmann::ordered_json ok(const std::string& name, nlohmann::json args) {
@@ -105,6 +109,7 @@ protected:
   fs::path user_data_dir() const { return tmp.path() / "home" / "xdg-data" / "com.brimvale.app"; }
 
   TempFolder tmp;
+  test::FakeClock clock;
   std::unique_ptr<AppContext> app;
   std::unique_ptr<CommandTable> table;
   std::unique_ptr<Dispatcher> dispatcher;

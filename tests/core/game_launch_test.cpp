@@ -1,5 +1,5 @@
-#include "game_test_support.h"
 #include "game/game_launch.h"
+#include "game_test_support.h"
 
 namespace brimvale::game_test {
 namespace {
@@ -131,9 +131,11 @@ TEST_F(LaunchExe, StartsTheClientThroughWineDetachedInItsFolder) {
   write_text(exe, "MZ");
   ScopedEnv wine("WINE", recording_wine().string());
 
-  const Reply r = call("launch_exe", {{"exePath", exe.string()},
-                                      {"serverData", {{"s_id", 7}, {"s_dir", game.string()}, {"s_version", "mop"},
-                                                      {"s_realmlist", "logon.example.org"}}}});
+  const Reply r =
+      call("launch_exe",
+           {{"exePath", exe.string()},
+            {"serverData",
+             {{"s_id", 7}, {"s_dir", game.string()}, {"s_version", "mop"}, {"s_realmlist", "logon.example.org"}}}});
   ASSERT_TRUE(r.ok()) << r.to_json_text();
   EXPECT_EQ(r.to_json_text(), "null");
   ASSERT_TRUE(wait_for_file(record_));
@@ -154,7 +156,8 @@ TEST_F(LaunchExe, RealmlistProblemsNeverStopTheLaunch) {
     nlohmann::json server;
     std::string stderr_text;
   } cases[] = {
-      {"Config.wtf is not UTF-8", {{"s_dir", game_.string()}, {"s_version", "legion"}, {"s_realmlist", "x.org"}},
+      {"Config.wtf is not UTF-8",
+       {{"s_dir", game_.string()}, {"s_version", "legion"}, {"s_realmlist", "x.org"}},
        "[Brimvale] Failed to update realmlist files: stream did not contain valid UTF-8\n"},
       {"relative game folder", {{"s_dir", "Games/WoW"}, {"s_version", "wotlk"}, {"s_realmlist", "x.org"}}, ""},
       {"blank realmlist", {{"s_dir", game_.string()}, {"s_realmlist", "   "}}, ""},
@@ -184,7 +187,8 @@ TEST_F(LaunchExe, RefusesBadExecutablesBeforeTouchingFiles) {
       {"", "INVALID_PATH", "Path is required."},
       {"Games/WoW/Wow.exe", "INVALID_PATH", "Path must be an absolute path."},
       {"file:///Games/WoW/Wow.exe", "INVALID_PATH", "URL paths are not allowed."},
-      {(root_ / "elsewhere" / "Wow.exe").string(), "INVALID_PATH", "Path is not inside a World of Warcraft installation."},
+      {(root_ / "elsewhere" / "Wow.exe").string(), "INVALID_PATH",
+       "Path is not inside a World of Warcraft installation."},
       {(game_ / "Missing.exe").string(), "NOT_FOUND", "Executable file not found."},
       {(game_ / "Folder.exe").string(), "NOT_FOUND", "Executable file not found."},
   };

@@ -1,8 +1,8 @@
 // The monitor against real processes: a client started through a Wine stand-in, found in
-// /proc, restarted, killed. Only the clock is injected, so five minutes pass at once.
-#include "game_test_support.h"
+// /proc, restarted, killed. Only the clock is a fake, so five minutes pass at once.
 #include "game/client_process_finder.h"
 #include "game/game_monitor.h"
+#include "game_test_support.h"
 
 namespace brimvale::game_test {
 namespace {
@@ -10,42 +10,21 @@ namespace {
 using namespace std::chrono;
 using namespace std::chrono_literals;
 
-// Stands still until advanced, so the recorded length does not depend on how fast this
-// machine runs the test.
-class ManualClock {
-public:
-  void advance(seconds s) {
-    std::lock_guard l(m_);
-    offset_ += s;
-  }
-  steady_clock::time_point steady() {
-    std::lock_guard l(m_);
-    return steady_clock::time_point{} + offset_;
-  }
-  system_clock::time_point wall() {
-    std::lock_guard l(m_);
-    return system_clock::time_point{sys_days{year{2026} / March / 1}} + offset_;
-  }
-
-private:
-  std::mutex m_;
-  seconds offset_{0};
-};
-
+// The app's clock stands still until advanced, so the recorded length does not depend on
+// how fast this machine runs the test.
 class MonitorEndToEnd : public GameFixture {
 protected:
   void SetUp() override {
     GameFixture::SetUp();
-    auto env = MonitorEnvironment::system();
-    env.steady_now = [this] { return clock_.steady(); };
-    env.wall_now = [this] { return clock_.wall(); };
-    app_->game_monitor.set_environment(std::move(env));
+    clock_.set_wall_time(sys_days{year{2026} / March / 1});
   }
   void TearDown() override {
     for (auto pid : client_pids()) platform::kill_process(pid);
     GameFixture::TearDown();
   }
-  std::vector<std::uint32_t> client_pids() { return find_client_processes(platform::snapshot_processes(), exe_.string()); }
+  std::vector<std::uint32_t> client_pids() {
+    return find_client_processes(platform::snapshot_processes(), exe_.string());
+  }
   // Waits (generously) for the client's process set to satisfy `done`.
   std::vector<std::uint32_t> wait_pids(const std::function<bool(const std::vector<std::uint32_t>&)>& done) {
     for (int i = 0; i < 400; ++i) {
@@ -63,8 +42,6 @@ protected:
       return false;
     };
   }
-
-  ManualClock clock_;
 };
 
 TEST_F(MonitorEndToEnd, WatchesARealClientThroughRestartAndExit) {
@@ -72,11 +49,14 @@ TEST_F(MonitorEndToEnd, WatchesARealClientThroughRestartAndExit) {
   write_text(game_ / "WTF" / "Config.wtf", "SET portal \"logon.example.org\"");
   const std::string key = exe_.string();
 
-  ASSERT_TRUE(call("launch_exe", {{"exePath", key}, {"serverData", {{"s_dir", game_.string()}, {"s_version", "wotlk"},
-                                                                     {"s_realmlist", "logon.example.org"}}}})
-                  .ok());
+  ASSERT_TRUE(
+      call("launch_exe",
+           {{"exePath", key},
+            {"serverData", {{"s_dir", game_.string()}, {"s_version", "wotlk"}, {"s_realmlist", "logon.example.org"}}}})
+          .ok());
   ASSERT_TRUE(call("update_session_realmlist", {{"exePath", key}, {"realmlist", "logon.example.org"}}).ok());
-  ASSERT_TRUE(call("start_process_monitoring", {{"exePath", key}, {"serverId", "srv-e2e"}, {"intervalMs", 1000u}}).ok());
+  ASSERT_TRUE(
+      call("start_process_monitoring", {{"exePath", key}, {"serverId", "srv-e2e"}, {"intervalMs", 1000u}}).ok());
   ASSERT_TRUE(recorder_->wait_until(has_status_after(0, true)));
 
   // Wait until the Wine stand-in has replaced the starting shell: while a process is in the
@@ -93,9 +73,11 @@ TEST_F(MonitorEndToEnd, WatchesARealClientThroughRestartAndExit) {
   const auto second =
       wait_pids([&](const auto& p) { return p.size() == 1 && p[0] != first[0] && is_client_program(p[0]); });
   ASSERT_TRUE(second.size() == 1 && second[0] != first[0]) << "the client came back";
+  EXPECT_EQ(clock_.sleeps_ms(), std::vector<long long>{1000}) << "the relaunch waited its second on the clock";
   ASSERT_TRUE(recorder_->wait_until(has_status_after(recorder_->events().size(), true)));
 
   // The game rewrites its configuration while it runs; the launch's backup wins afterwards.
+  // The session counts the second of the relaunch too.
   write_text(game_ / "WTF" / "Config.wtf", "SET portal \"somewhere else\"");
   clock_.advance(360s);
   ASSERT_FALSE(platform::kill_process(second[0]));
@@ -112,8 +94,9 @@ TEST_F(MonitorEndToEnd, WatchesARealClientThroughRestartAndExit) {
   EXPECT_EQ(ended[0].payload["exePath"], key);
   EXPECT_EQ(ended[0].payload["serverId"], "srv-e2e");
   const auto& session = ended[0].payload["session"];
-  EXPECT_EQ(session.dump(), "{\"startTime\":\"2026-03-01T00:00:00.000Z\",\"endTime\":\"2026-03-01T00:06:00.000Z\","
-                            "\"durationMinutes\":6.0,\"realmlist\":\"logon.example.org\"}");
+  EXPECT_EQ(session.dump(),
+            "{\"startTime\":\"2026-03-01T00:00:00.000Z\",\"endTime\":\"2026-03-01T00:06:01.000Z\","
+            "\"durationMinutes\":6.02,\"realmlist\":\"logon.example.org\"}");
   EXPECT_EQ(session["realmlist"], "logon.example.org");
 
   const Reply history = call("load_sessions", {{"exePath", key}});

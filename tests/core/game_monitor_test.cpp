@@ -1,6 +1,6 @@
-#include "game_test_support.h"
 #include "game/game_monitor.h"
 #include "game/session_history.h"
+#include "game_test_support.h"
 
 namespace brimvale::game_test {
 namespace {
@@ -9,15 +9,19 @@ using namespace std::chrono;
 using namespace std::chrono_literals;
 using platform::ProcessInfo;
 
-// A hand-driven world for the monitor: clocks that move only when told, a process list the
-// test edits, and kills and launches that are only recorded.
+// A hand-driven world for the monitor: the app's clock, which moves only when told, a
+// process list the test edits, and kills and launches that are only recorded.
 class FakeWorld {
 public:
+  explicit FakeWorld(test::FakeClock& clock) : clock_(clock) {
+    clock_.set_wall_time(sys_days{year{2026} / January / 31} + 18h);
+  }
   MonitorEnvironment env() {
     MonitorEnvironment e;
-    e.steady_now = [this] { std::lock_guard l(m_); return steady_; };
-    e.wall_now = [this] { std::lock_guard l(m_); return wall_; };
-    e.snapshot = [this] { std::lock_guard l(m_); return procs_; };
+    e.snapshot = [this] {
+      std::lock_guard l(m_);
+      return procs_;
+    };
     e.kill = [this](std::uint32_t pid) {
       std::lock_guard l(m_);
       kills_.push_back(pid);
@@ -29,14 +33,9 @@ public:
       ++launches_;
       if (launch_error_) throw *launch_error_;
     };
-    e.relaunch_delay = 0ms;
     return e;
   }
-  void advance(seconds s) {
-    std::lock_guard l(m_);
-    steady_ += s;
-    wall_ += s;
-  }
+  void advance(seconds s) { clock_.advance(s); }
   void run_client(const fs::path& exe, std::uint32_t pid) {
     std::lock_guard l(m_);
     procs_.push_back({pid, exe.string(), exe.filename().string(), {exe.string()}, exe.parent_path().string()});
@@ -45,9 +44,18 @@ public:
     std::lock_guard l(m_);
     procs_.clear();
   }
-  std::vector<std::uint32_t> kills() { std::lock_guard l(m_); return kills_; }
-  int launches() { std::lock_guard l(m_); return launches_; }
-  void fail_launches(std::optional<CommandError> error) { std::lock_guard l(m_); launch_error_ = std::move(error); }
+  std::vector<std::uint32_t> kills() {
+    std::lock_guard l(m_);
+    return kills_;
+  }
+  int launches() {
+    std::lock_guard l(m_);
+    return launches_;
+  }
+  void fail_launches(std::optional<CommandError> error) {
+    std::lock_guard l(m_);
+    launch_error_ = std::move(error);
+  }
   // Waits for a launch that runs on the monitor's relaunch thread.
   bool wait_launches(int n) {
     for (int i = 0; i < 2000 && launches() < n; ++i) std::this_thread::sleep_for(5ms);
@@ -55,9 +63,8 @@ public:
   }
 
 private:
+  test::FakeClock& clock_;
   std::mutex m_;
-  steady_clock::time_point steady_{};
-  system_clock::time_point wall_ = sys_days{year{2026} / January / 31} + 18h;
   std::vector<ProcessInfo> procs_;
   std::vector<std::uint32_t> kills_;
   int launches_ = 0;
@@ -76,8 +83,8 @@ protected:
   // Starts watching through the command so the server id is set, then stops the task so
   // the test drives each poll itself.
   void watch_as(const std::string& server_id) {
-    ASSERT_TRUE(call("start_process_monitoring",
-                     {{"exePath", key_}, {"serverId", server_id}, {"intervalMs", 3600000u}}).ok());
+    ASSERT_TRUE(
+        call("start_process_monitoring", {{"exePath", key_}, {"serverId", server_id}, {"intervalMs", 3600000u}}).ok());
     ASSERT_TRUE(recorder_->wait_until([](const auto& ev) { return !ev.empty(); }));
     ASSERT_TRUE(call("stop_process_monitoring", {{"exePath", key_}}).ok());
     EXPECT_FALSE(monitor().is_monitoring(key_));
@@ -95,13 +102,13 @@ protected:
            ",\"running\":" + (running ? "true" : "false") + "}";
   }
 
-  FakeWorld world_;
+  FakeWorld world_{clock_};
   std::string key_;
 };
 
 TEST(MonitorInterval, DefaultsToFiveSecondsAndNeverPollsFasterThanOnce) {
   const std::pair<std::optional<std::uint64_t>, milliseconds> cases[] = {
-      {std::nullopt, 5000ms}, {0, 1000ms}, {200, 1000ms}, {999, 1000ms}, {1000, 1000ms}, {3000, 3000ms},
+      {std::nullopt, 5000ms},           {0, 1000ms}, {200, 1000ms}, {999, 1000ms}, {1000, 1000ms}, {3000, 3000ms},
       {UINT64_MAX, milliseconds::max()}};
   for (const auto& [given, expected] : cases) {
     EXPECT_EQ(GameMonitor::effective_interval(given), expected) << (given ? std::to_string(*given) : "none");
@@ -143,8 +150,8 @@ TEST_F(GameMonitorTest, RecordsSessionsOfFiveMinutesOrMoreAndAlwaysRestoresConfi
     const auto ended = recorder_->named("session-ended");
     ASSERT_EQ(ended.size(), 1u);
     EXPECT_EQ(ended[0].payload.dump(),
-              "{\"exePath\":" + nlohmann::json(key_).dump() + ",\"serverId\":\"srv-1\",\"session\":" +
-                  session_to_json(history.back()).dump() + "}");
+              "{\"exePath\":" + nlohmann::json(key_).dump() +
+                  ",\"serverId\":\"srv-1\",\"session\":" + session_to_json(history.back()).dump() + "}");
     EXPECT_EQ(recorder_->events().back().payload.dump(), status_json(false));
   }
   const auto first = load_sessions(exe_).front();
@@ -162,6 +169,7 @@ TEST_F(GameMonitorTest, ARestartKeepsOneSessionAcrossBothRuns) {
     poll();
     world_.advance(240s);
     const int launches_before = world_.launches();
+    clock_.clear_sleeps();
 
     const Reply r = call("restart_exe", {{"exePath", key_}});
     ASSERT_TRUE(r.ok()) << r.to_json_text();
@@ -169,6 +177,7 @@ TEST_F(GameMonitorTest, ARestartKeepsOneSessionAcrossBothRuns) {
     EXPECT_EQ(world_.kills().back(), 100u);
     if (poll_in_gap) poll();
     ASSERT_TRUE(world_.wait_launches(launches_before + 1));
+    EXPECT_EQ(clock_.sleeps_ms(), std::vector<long long>{1000}) << "the relaunch comes a second after the kill";
     world_.run_client(exe_, 101);
     poll();
     world_.advance(240s);
@@ -180,7 +189,7 @@ TEST_F(GameMonitorTest, ARestartKeepsOneSessionAcrossBothRuns) {
         << "a poll in the gap sends nothing";
     const auto ended = recorder_->named("session-ended");
     ASSERT_EQ(ended.size(), 1u);
-    EXPECT_EQ(ended[0].payload["session"]["durationMinutes"], 8.0);
+    EXPECT_EQ(ended[0].payload["session"]["durationMinutes"], 8.02) << "both runs and the second between them";
   }
   EXPECT_EQ(load_sessions(exe_).size(), 2u);
 }
@@ -268,7 +277,8 @@ TEST_F(GameMonitorTest, AnEndWhileNotWatchedIsRecordedByTheNextWatch) {
   poll();
   world_.advance(600s);
   world_.end_clients();  // ends while nobody polls
-  ASSERT_TRUE(call("start_process_monitoring", {{"exePath", key_}, {"serverId", "srv-2"}, {"intervalMs", 3600000u}}).ok());
+  ASSERT_TRUE(
+      call("start_process_monitoring", {{"exePath", key_}, {"serverId", "srv-2"}, {"intervalMs", 3600000u}}).ok());
   ASSERT_TRUE(recorder_->wait_until([](const auto& ev) { return ev.size() >= 3; }));
   EXPECT_EQ(event_log(), (std::vector<std::string>{"running", "session-ended", "stopped"}));
   EXPECT_EQ(recorder_->named("session-ended")[0].payload["serverId"], "srv-2");

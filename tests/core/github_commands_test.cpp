@@ -77,8 +77,9 @@ protected:
   }
   // The full hash the stand-in gives a reference (asked before a test's own requests).
   std::string commit_of(const std::string& repo, const std::string& ref) {
-    const json answer = ok(invoke("http_request", {{"url", url("api.github.localhost", "/repos/" + std::string(kOwner) +
-                                                                                       "/" + repo + "/commits/" + ref)}}));
+    const json answer = ok(invoke(
+        "http_request",
+        {{"url", url("api.github.localhost", "/repos/" + std::string(kOwner) + "/" + repo + "/commits/" + ref)}}));
     server().reset();
     return json::parse(answer["body"].get<std::string>())["sha"].get<std::string>();
   }
@@ -94,9 +95,6 @@ protected:
 };
 
 TEST_F(GitHubTest, InspectionAsksGitAndCachesForHalfAnHour) {
-  auto now = std::chrono::steady_clock::now();
-  app_->github.cache().set_clock([&now] { return now; });
-
   const json expected = {{"owner", kOwner},
                          {"repo", "SampleAddon"},
                          {"defaultBranch", "main"},
@@ -110,12 +108,12 @@ TEST_F(GitHubTest, InspectionAsksGitAndCachesForHalfAnHour) {
 
   // The same repository written differently, a little under 30 minutes later: no git, no request.
   server().reset();
-  now += std::chrono::minutes(29);
+  clock_.advance(std::chrono::minutes(29));
   EXPECT_EQ(ok(invoke("github_inspect_repo", {{"owner", " BRIMVALE-test "}, {"repo", "sampleaddon.git"}})), expected);
   EXPECT_EQ(git_runs(), 1u);
   EXPECT_TRUE(server().requests().empty());
 
-  now += std::chrono::minutes(1);
+  clock_.advance(std::chrono::minutes(1));
   ok(invoke("github_inspect_repo", {{"owner", kOwner}, {"repo", "SampleAddon"}}));
   EXPECT_EQ(git_runs(), 2u) << "an entry of 30 minutes is looked up again";
 }
@@ -134,9 +132,10 @@ TEST_F(GitHubTest, InspectionWithoutGitUsesTwoPagesOfTheApi) {
   EXPECT_EQ(info["branches"][0], "zz-default");
   EXPECT_EQ(info["branches"][1], "b000");
   EXPECT_EQ(info["branches"][200], "b199");
-  EXPECT_EQ(paths("githubApi"), (std::vector<std::string>{"/repos/brimvale-test/ManyBranches",
-                                                          "/repos/brimvale-test/ManyBranches/branches?per_page=100&page=1",
-                                                          "/repos/brimvale-test/ManyBranches/branches?per_page=100&page=2"}));
+  EXPECT_EQ(paths("githubApi"),
+            (std::vector<std::string>{"/repos/brimvale-test/ManyBranches",
+                                      "/repos/brimvale-test/ManyBranches/branches?per_page=100&page=1",
+                                      "/repos/brimvale-test/ManyBranches/branches?per_page=100&page=2"}));
   for (const auto& r : server().requests("githubApi")) EXPECT_EQ(r["headers"]["accept"], "application/vnd.github+json");
   EXPECT_TRUE(server().requests("githubSite").empty());
 }
@@ -158,7 +157,9 @@ TEST_F(GitHubTest, InspectionFailuresOfTheApi) {
     std::string code, message;
   };
   const std::vector<Case> cases = {
-      {"SampleAddon", {{"status", 403}}, "RATE_LIMITED",
+      {"SampleAddon",
+       {{"status", 403}},
+       "RATE_LIMITED",
        "GitHub rate limit reached. Wait a moment and try again, or type the branch name manually."},
       {"NoSuchRepo", nullptr, "NOT_FOUND", "GitHub repository was not found. Check the URL."},
       {"SampleAddon", {{"status", 500}}, "IO_ERROR", "GitHub repository lookup failed with status 500."},
@@ -178,7 +179,8 @@ TEST_F(GitHubTest, InspectionFailuresOfTheApi) {
 
 TEST_F(GitHubTest, ARepositoryRecordThatIsNotJsonLeavesHeadAsDefault) {
   without_git();
-  fault("/repos/brimvale-test/SampleAddon", {{"bytes", 40}, {"prefix", "<!doctype html><p>Hi</p>"}, {"type", "text/html"}});
+  fault("/repos/brimvale-test/SampleAddon",
+        {{"bytes", 40}, {"prefix", "<!doctype html><p>Hi</p>"}, {"type", "text/html"}});
   const json info = ok(invoke("github_inspect_repo", {{"owner", kOwner}, {"repo", "SampleAddon"}}));
   EXPECT_EQ(info["defaultBranch"], "HEAD");
   EXPECT_EQ(info["branches"], (json{"develop", "feature/new-ui", "main"}));
@@ -194,13 +196,17 @@ TEST_F(GitHubTest, BadNamesAreRefusedBeforeAnyLookup) {
       {"github_inspect_repo", {{"owner", "brimvale/test"}, {"repo", "SampleAddon"}}, "Invalid GitHub owner."},
       {"github_inspect_repo", {{"owner", "me@example"}, {"repo", "SampleAddon"}}, "Invalid GitHub owner."},
       {"github_fingerprint", {{"owner", kOwner}, {"repo", ".."}}, "Invalid GitHub repository."},
-      {"github_fingerprint", {{"owner", kOwner}, {"repo", "SampleAddon"}, {"gitRef", "my branch"}},
+      {"github_fingerprint",
+       {{"owner", kOwner}, {"repo", "SampleAddon"}, {"gitRef", "my branch"}},
        "Invalid GitHub branch or tag."},
-      {"github_fingerprint", {{"owner", kOwner}, {"repo", "SampleAddon"}, {"gitRef", "../../../user"}},
+      {"github_fingerprint",
+       {{"owner", kOwner}, {"repo", "SampleAddon"}, {"gitRef", "../../../user"}},
        "Invalid GitHub branch or tag."},
-      {"github_download_zipball", {{"owner", kOwner}, {"repo", "SampleAddon"}, {"gitRef", "refs/heads/"}},
+      {"github_download_zipball",
+       {{"owner", kOwner}, {"repo", "SampleAddon"}, {"gitRef", "refs/heads/"}},
        "Invalid GitHub branch or tag."},
-      {"github_download_zipball", {{"owner", kOwner}, {"repo", "SampleAddon"}, {"gitRef", "main branch"}},
+      {"github_download_zipball",
+       {{"owner", kOwner}, {"repo", "SampleAddon"}, {"gitRef", "main branch"}},
        "Invalid GitHub branch or tag."},
   };
   for (const auto& c : cases) {
@@ -216,10 +222,7 @@ TEST_F(GitHubTest, FingerprintWithGit) {
   const std::string feature = commit_of("SampleAddon", "feature/new-ui");
   const std::vector<std::pair<json, std::string>> cases = {
       {nullptr, main},  // HEAD
-      {"develop", develop},
-      {" refs/heads/feature/new-ui ", feature},
-      {"refs/tags/v1.2.0", main},
-      {"v1.2.0", main},
+      {"develop", develop}, {" refs/heads/feature/new-ui ", feature}, {"refs/tags/v1.2.0", main}, {"v1.2.0", main},
   };
   for (const auto& [ref, hash] : cases) {
     const json result = ok(invoke("github_fingerprint", {{"owner", kOwner}, {"repo", "SampleAddon"}, {"gitRef", ref}}));
@@ -256,13 +259,14 @@ TEST_F(GitHubTest, FingerprintWithoutGitWeighsTheLatestReleaseAgainstTheDefaultB
 TEST_F(GitHubTest, FingerprintApiSequenceAndRateLimits) {
   without_git();
   ok(invoke("github_fingerprint", {{"owner", kOwner}, {"repo", "SampleAddon"}}));
-  EXPECT_EQ(paths("githubApi"), (std::vector<std::string>{"/repos/brimvale-test/SampleAddon/releases",
-                                                          "/repos/brimvale-test/SampleAddon/releases/latest",
-                                                          "/repos/brimvale-test/SampleAddon",
-                                                          "/repos/brimvale-test/SampleAddon/commits/main"}));
+  EXPECT_EQ(paths("githubApi"),
+            (std::vector<std::string>{
+                "/repos/brimvale-test/SampleAddon/releases", "/repos/brimvale-test/SampleAddon/releases/latest",
+                "/repos/brimvale-test/SampleAddon", "/repos/brimvale-test/SampleAddon/commits/main"}));
 
-  const json limited = {{"code", "RATE_LIMITED"},
-                        {"message", "GitHub rate limit reached while checking for updates. Wait a moment and try again."}};
+  const json limited = {
+      {"code", "RATE_LIMITED"},
+      {"message", "GitHub rate limit reached while checking for updates. Wait a moment and try again."}};
   for (const std::string path : {"/repos/brimvale-test/SampleAddon/releases", "/repos/brimvale-test/SampleAddon",
                                  "/repos/brimvale-test/SampleAddon/commits/main"}) {
     fault(path, {{"status", 403}});
@@ -294,7 +298,8 @@ protected:
   // Every request of the archive, site and API hosts, as "role path".
   std::vector<std::string> archive_requests() {
     std::vector<std::string> out;
-    for (const auto& r : server().requests()) out.push_back(r["role"].get<std::string>() + " " + r["path"].get<std::string>());
+    for (const auto& r : server().requests())
+      out.push_back(r["role"].get<std::string>() + " " + r["path"].get<std::string>());
     return out;
   }
   size_t files_in_data_dir() {
@@ -310,9 +315,9 @@ TEST_F(GitHubDownloadTest, TheDefaultBranchComesFromTheInspection) {
   EXPECT_TRUE(std::regex_match(path.filename().string(), std::regex(R"(addon-brimvale-test-SampleAddon-\d{13}\.zip)")))
       << path;
   EXPECT_EQ(platform::read_file(path).substr(0, 4), std::string("PK\x03\x04", 4));
-  EXPECT_EQ(archive_requests(), (std::vector<std::string>{
-                                    "githubSite /brimvale-test/SampleAddon.git/info/refs?service=git-upload-pack",
-                                    "githubArchive /brimvale-test/SampleAddon/zip/refs/heads/main"}));
+  EXPECT_EQ(archive_requests(),
+            (std::vector<std::string>{"githubSite /brimvale-test/SampleAddon.git/info/refs?service=git-upload-pack",
+                                      "githubArchive /brimvale-test/SampleAddon/zip/refs/heads/main"}));
 }
 
 TEST_F(GitHubDownloadTest, CandidatesAreTriedInOrder) {
@@ -380,8 +385,9 @@ TEST_F(GitHubDownloadTest, AllCandidatesFailing) {
       {"status", 200}, {"bytes", 2000}, {"prefix", "<!doctype html><title>GitHub</title>"}, {"type", "text/html"}};
   fault("/brimvale-test/SampleAddon/*", html, 6);
   fault("/repos/brimvale-test/SampleAddon/zipball/main", html);
-  EXPECT_EQ(error_of(download("SampleAddon", "main"))["message"],
-            "GitHub download failed for brimvale-test/SampleAddon at main (branch main was not found as a zip archive).");
+  EXPECT_EQ(
+      error_of(download("SampleAddon", "main"))["message"],
+      "GitHub download failed for brimvale-test/SampleAddon at main (branch main was not found as a zip archive).");
   EXPECT_EQ(files_in_data_dir(), 0u);
 
   // The last remembered failure is a transport failure.

@@ -1,6 +1,6 @@
+#include "sources/github/github_names.h"
 #include "errors/command_error.h"
 #include "sources/github/github_git.h"
-#include "sources/github/github_names.h"
 
 #include <gtest/gtest.h>
 
@@ -51,10 +51,21 @@ TEST(GitHubNames, OwnersAndRepositories) {
 
 TEST(GitHubNames, BranchesAndTags) {
   const std::vector<std::pair<std::string, bool>> cases = {
-      {"main", true},          {"feature/new-ui", true}, {"v1.2.0", true},       {"release_2.x", true},
-      {"a..b", true},          {std::string(200, 'b'), true},                    {std::string(201, 'b'), false},
-      {"", false},             {"with blank", false},    {"tab\tref", false},     {"x@{1}", false},
-      {"../../user", false},   {"a/./b", false},         {"a/..", false},         {".", false},
+      {"main", true},
+      {"feature/new-ui", true},
+      {"v1.2.0", true},
+      {"release_2.x", true},
+      {"a..b", true},
+      {std::string(200, 'b'), true},
+      {std::string(201, 'b'), false},
+      {"", false},
+      {"with blank", false},
+      {"tab\tref", false},
+      {"x@{1}", false},
+      {"../../user", false},
+      {"a/./b", false},
+      {"a/..", false},
+      {".", false},
   };
   for (const auto& [ref, valid] : cases) EXPECT_EQ(is_valid_ref(ref), valid) << ref;
 

@@ -4,6 +4,7 @@
 #include "util/strings.h"
 
 #include <gtest/gtest.h>
+#include <fstream>
 
 #include <cctype>
 #include <chrono>
@@ -33,16 +34,12 @@ TEST(AllowedHosts, FollowsEachRoleRule) {
   const http::AllowedHosts hosts(HostRoles{"brimvale.app", "github.com", "api.github.com", "codeload.github.com",
                                            "githubusercontent.com", "www.curseforge.com", "api.curseforge.com",
                                            "forgecdn.net", "cursecdn.com"});
-  const std::vector<std::pair<std::string, bool>> cases = {
-      {"brimvale.app", true},          {"cdn.eu.brimvale.app", true},     {"BRIMVALE.App..", true},
-      {"evilbrimvale.app", false},     {"brimvale.app.evil.com", false},  {"github.com", true},
-      {"api.github.com", true},        {"codeload.github.com", true},     {"notgithub.com", false},
-      {"githubusercontent.com", false}, {"raw.githubusercontent.com", true}, {"www.curseforge.com", true},
-      {"api.curseforge.com", true},    {"curseforge.com", false},         {"media.curseforge.com", false},
-      {"forgecdn.net", false},         {"media.forgecdn.net", true},      {"cursecdn.com", false},
-      {"edge.cursecdn.com", true},     {"127.0.0.1", false},              {"[::1]", false},
-      {"1.github.com.2", false},       {"example.com", false},            {"", false},
-  };
+  // The page's routing test reads the same table, so the two cannot drift apart.
+  std::ifstream file(std::string(BRIMVALE_TEST_FIXTURES) + "/routed-hosts.json");
+  const auto table = nlohmann::json::parse(file);
+  std::vector<std::pair<std::string, bool>> cases;
+  for (const auto& row : table.at("cases")) cases.emplace_back(row.at(0).get<std::string>(), row.at(1).get<bool>());
+  ASSERT_FALSE(cases.empty());
   for (const auto& [host, allowed] : cases) EXPECT_EQ(hosts.allows(host), allowed) << host;
   EXPECT_TRUE(hosts.is_web_service("api.Brimvale.app."));
   EXPECT_FALSE(hosts.is_web_service("github.com"));
@@ -50,11 +47,6 @@ TEST(AllowedHosts, FollowsEachRoleRule) {
 
 class HttpRequestTest : public StandInTest {
 protected:
-  void SetUp() override {
-    StandInTest::SetUp();
-    app_->http_proxy.set_sleeper([this](std::chrono::milliseconds wait) { waits_.push_back(wait.count()); });
-  }
-
   json ok(const Reply& reply) {
     EXPECT_TRUE(reply.ok()) << reply.to_json_text();
     return json::parse(reply.to_json_text());
@@ -66,7 +58,8 @@ protected:
     return json::parse(result["body"].get<std::string>());
   }
 
-  std::vector<long long> waits_;
+  // The waits between attempts, in milliseconds.
+  std::vector<long long> waits() const { return clock_.sleeps_ms(); }
 };
 
 TEST_F(HttpRequestTest, RefusedRequestsSendNothing) {
@@ -85,19 +78,27 @@ TEST_F(HttpRequestTest, RefusedRequestsSendNothing) {
       {{{"url", url("evilgithub.localhost", "/_echo")}}, "INVALID_URL", "Host is not allowed: evilgithub.localhost"},
       {{{"url", url("127.0.0.1", "/_echo")}}, "INVALID_URL", "Host is not allowed: 127.0.0.1"},
       {{{"url", url("[::1]", "/_echo")}}, "INVALID_URL", "Host is not allowed: [::1]"},
-      {{{"url", url("githubusercontent.localhost", "/_echo")}}, "INVALID_URL",
+      {{{"url", url("githubusercontent.localhost", "/_echo")}},
+       "INVALID_URL",
        "Host is not allowed: githubusercontent.localhost"},
-      {{{"url", url("files.curseforge.localhost", "/_echo")}}, "INVALID_URL",
+      {{{"url", url("files.curseforge.localhost", "/_echo")}},
+       "INVALID_URL",
        "Host is not allowed: files.curseforge.localhost"},
-      {{{"url", url("web.brimvale.localhost", "/_echo")}, {"method", "OPTIONS"}}, "INVALID_METHOD",
+      {{{"url", url("web.brimvale.localhost", "/_echo")}, {"method", "OPTIONS"}},
+       "INVALID_METHOD",
        "HTTP method is not allowed."},
-      {{{"url", url("web.brimvale.localhost", "/_echo")}, {"method", "TRACE"}}, "INVALID_METHOD",
+      {{{"url", url("web.brimvale.localhost", "/_echo")}, {"method", "TRACE"}},
+       "INVALID_METHOD",
        "HTTP method is not allowed."},
-      {{{"url", url("web.brimvale.localhost", "/_echo")}, {"method", "  "}}, "INVALID_METHOD",
+      {{{"url", url("web.brimvale.localhost", "/_echo")}, {"method", "  "}},
+       "INVALID_METHOD",
        "HTTP method is not allowed."},
-      {{{"url", url("web.brimvale.localhost", "/_echo")}, {"method", "POST"}, {"body", "@@not base64"},
+      {{{"url", url("web.brimvale.localhost", "/_echo")},
+        {"method", "POST"},
+        {"body", "@@not base64"},
         {"bodyEncoding", "base64"}},
-       "IO_ERROR", "Invalid request body: Invalid symbol 64, offset 0."},
+       "IO_ERROR",
+       "Invalid request body: Invalid symbol 64, offset 0."},
   };
   for (const auto& c : cases) {
     const json error = error_of(invoke("http_request", c.args));
@@ -202,8 +203,9 @@ TEST_F(HttpRequestTest, ResponseBodyIsTextOrBase64ByContentType) {
 
 TEST_F(HttpRequestTest, StatusAndHeadersAreReportedAsReceived) {
   // "caf%C3%A9" arrives as bytes outside visible ASCII; a repeated header keeps its last value.
-  const json teapot =
-      ok(invoke("http_request", {{"url", url("web.brimvale.localhost", "/_body?status=418&h.x-odd=caf%C3%A9&h.x-dup=1&h.x-dup=2&h.x-tab=a%09b")}}));
+  const json teapot = ok(
+      invoke("http_request", {{"url", url("web.brimvale.localhost",
+                                          "/_body?status=418&h.x-odd=caf%C3%A9&h.x-dup=1&h.x-dup=2&h.x-tab=a%09b")}}));
   EXPECT_EQ(teapot["status"], 418);
   EXPECT_EQ(teapot["statusText"], "I'm a teapot");
   EXPECT_EQ(teapot["headers"]["x-odd"], "");
@@ -219,7 +221,7 @@ TEST_F(HttpRequestTest, StatusAndHeadersAreReportedAsReceived) {
   EXPECT_EQ(busy["status"], 503);
   EXPECT_EQ(busy["statusText"], "Service Unavailable");
   EXPECT_EQ(server().requests().size(), 3u);
-  EXPECT_TRUE(waits_.empty());
+  EXPECT_TRUE(waits().empty());
 }
 
 TEST_F(HttpRequestTest, RetriesOnlyIdempotentMethodsOnTransportFailures) {
@@ -227,7 +229,7 @@ TEST_F(HttpRequestTest, RetriesOnlyIdempotentMethodsOnTransportFailures) {
   const std::string closed_port = "https://web.brimvale.localhost:1/_echo";
   struct Case {
     std::string name, method, target;
-    int resets;                          // connections the server breaks before answering
+    int resets;  // connections the server breaks before answering
     bool succeeds;
     std::vector<long long> waits;
   };
@@ -241,7 +243,7 @@ TEST_F(HttpRequestTest, RetriesOnlyIdempotentMethodsOnTransportFailures) {
   };
   for (const auto& c : cases) {
     server().reset();
-    waits_.clear();
+    clock_.clear_sleeps();
     if (c.resets > 0)
       server().queue_fault({{"match", {{"path", "/_echo"}}}, {"fault", {{"reset", true}}}, {"times", c.resets}});
     const Reply reply = invoke("http_request", {{"url", c.target}, {"method", c.method}});
@@ -249,7 +251,7 @@ TEST_F(HttpRequestTest, RetriesOnlyIdempotentMethodsOnTransportFailures) {
     if (!c.succeeds) {
       EXPECT_EQ(error_of(reply)["code"], "IO_ERROR") << c.name;
     }
-    EXPECT_EQ(waits_, c.waits) << c.name;
+    EXPECT_EQ(waits(), c.waits) << c.name;
   }
 }
 
@@ -263,10 +265,11 @@ TEST_F(HttpRequestTest, BodyBrokenOffMidwayIsNotRetried) {
 
 TEST_F(HttpRequestTest, TimeOutIsClampedToOneSecondAtLeast) {
   // 0 means one second: a 300 ms answer arrives, a 1500 ms one does not.
-  EXPECT_TRUE(invoke("http_request", {{"url", url("web.brimvale.localhost", "/_echo?_delay=300")}, {"timeoutMs", 0u}}).ok());
-  const json error = error_of(invoke("http_request", {{"url", url("web.brimvale.localhost", "/_echo?_delay=1500")},
-                                                      {"method", "POST"},
-                                                      {"timeoutMs", 0u}}));
+  EXPECT_TRUE(
+      invoke("http_request", {{"url", url("web.brimvale.localhost", "/_echo?_delay=300")}, {"timeoutMs", 0u}}).ok());
+  const json error = error_of(
+      invoke("http_request",
+             {{"url", url("web.brimvale.localhost", "/_echo?_delay=1500")}, {"method", "POST"}, {"timeoutMs", 0u}}));
   EXPECT_EQ(error["code"], "IO_ERROR");
   EXPECT_NE(error["message"].get<std::string>().find("Timeout"), std::string::npos) << error.dump();
 }
@@ -274,13 +277,15 @@ TEST_F(HttpRequestTest, TimeOutIsClampedToOneSecondAtLeast) {
 TEST_F(HttpRequestTest, BodiesAreCappedAt64MiB) {
   const std::string exact = std::to_string(67108864);
   const std::string over = std::to_string(67108865);
-  const json fits = ok(invoke("http_request", {{"url", url("web.brimvale.localhost", "/_bytes/" + exact + "?type=text/plain")}}));
+  const json fits =
+      ok(invoke("http_request", {{"url", url("web.brimvale.localhost", "/_bytes/" + exact + "?type=text/plain")}}));
   EXPECT_EQ(fits["body"].get_ref<const std::string&>().size(), 67108864u);
   EXPECT_EQ(fits["encoding"], "utf8");
 
   for (const std::string query : {"?type=text/plain", "?type=text/plain&_chunked=1"}) {
     server().reset();
-    const json error = error_of(invoke("http_request", {{"url", url("web.brimvale.localhost", "/_bytes/" + over + query)}}));
+    const json error =
+        error_of(invoke("http_request", {{"url", url("web.brimvale.localhost", "/_bytes/" + over + query)}}));
     EXPECT_EQ(error["message"], "Response is larger than 64MB.") << query;
     EXPECT_EQ(server().requests().size(), 1u) << "no further attempt";
   }
@@ -288,7 +293,8 @@ TEST_F(HttpRequestTest, BodiesAreCappedAt64MiB) {
 
 TEST_F(HttpRequestTest, RedirectsAreFollowedOnlyWithinThePolicy) {
   auto redirect_to = [&](const std::string& target, int status = 302) {
-    return url("web.brimvale.localhost", "/_redirect?status=" + std::to_string(status) + "&to=" + percent_encode(target));
+    return url("web.brimvale.localhost",
+               "/_redirect?status=" + std::to_string(status) + "&to=" + percent_encode(target));
   };
 
   // Same site: followed, the key stays. Another allowed site: followed, the key stays behind.
@@ -318,11 +324,13 @@ TEST_F(HttpRequestTest, RedirectsAreFollowedOnlyWithinThePolicy) {
 
   // Ten redirects in a row are followed, the eleventh is not.
   EXPECT_EQ(ok(invoke("http_request", {{"url", url("web.brimvale.localhost", "/_hops/10")}}))["body"], "arrived");
-  EXPECT_EQ(error_of(invoke("http_request", {{"url", url("web.brimvale.localhost", "/_hops/11")}}))["code"], "IO_ERROR");
+  EXPECT_EQ(error_of(invoke("http_request", {{"url", url("web.brimvale.localhost", "/_hops/11")}}))["code"],
+            "IO_ERROR");
 }
 
 TEST_F(HttpRequestTest, HeadersArgumentMustMapNamesToStrings) {
-  const Reply reply = invoke("http_request", {{"url", url("web.brimvale.localhost", "/_echo")}, {"headers", {{"X-A", 5}}}});
+  const Reply reply =
+      invoke("http_request", {{"url", url("web.brimvale.localhost", "/_echo")}, {"headers", {{"X-A", 5}}}});
   EXPECT_EQ(reply.kind, Reply::Kind::Rejected);
   EXPECT_NE(reply.text.find("`headers`"), std::string::npos) << reply.text;
 }

@@ -26,9 +26,10 @@ TEST(PageMessages, ReadsTheThreeKindsAndRefusesTheRest) {
   ASSERT_TRUE(ready);
   EXPECT_EQ(ready->kind, PageMessage::Kind::Ready);
 
-  for (const char* bad : {"", "not json", "[]", R"({"kind":"invoke","name":"x"})", R"({"kind":"invoke","id":-1,"name":"x"})",
-                          R"({"kind":"invoke","id":1})", R"({"kind":"invoke","id":1,"name":5})", R"({"kind":"window","id":1})",
-                          R"({"kind":"other","id":1})", R"({"id":1,"name":"x"})"}) {
+  for (const char* bad :
+       {"", "not json", "[]", R"({"kind":"invoke","name":"x"})", R"({"kind":"invoke","id":-1,"name":"x"})",
+        R"({"kind":"invoke","id":1})", R"({"kind":"invoke","id":1,"name":5})", R"({"kind":"window","id":1})",
+        R"({"kind":"other","id":1})", R"({"id":1,"name":"x"})"}) {
     EXPECT_FALSE(parse_page_message(bad)) << bad;
   }
 }
@@ -53,8 +54,9 @@ TEST(PageMessages, NoPayloadCanBreakOutOfTheScript) {
       "\\\"); alert(1); //",
       "line\nbreak\r\n",
       "</script><script>alert(1)</script>",
-      "sep\xE2\x80\xA8" "and\xE2\x80\xA9",  // U+2028, U+2029
-      "caf\xC3\xA9 \xF0\x9F\x98\x80",         // é and an emoji
+      "sep\xE2\x80\xA8"
+      "and\xE2\x80\xA9",               // U+2028, U+2029
+      "caf\xC3\xA9 \xF0\x9F\x98\x80",  // é and an emoji
       std::string("nul\0byte", 8),
   };
   for (const auto& text : hostile) {

@@ -1,6 +1,6 @@
+#include "fs/paths.h"
 #include "errors/command_error.h"
 #include "game_folders_test_support.h"
-#include "fs/paths.h"
 
 #include <gtest/gtest.h>
 
@@ -134,7 +134,8 @@ TEST(PathPolicy, EntryNames) {
   for (std::string name : {"MyAddon", "My-Addon_2", "Bag & Co 100%", "Ünïcode", "x.y"}) {
     EXPECT_TRUE(paths::is_safe_folder_name(name)) << name;
   }
-  for (const std::string& name : std::vector<std::string>{"", ".hidden", "..", "a..b", "a/b", "a\\b", std::string("a\0b", 3), ".git"}) {
+  for (const std::string& name :
+       std::vector<std::string>{"", ".hidden", "..", "a..b", "a/b", "a\\b", std::string("a\0b", 3), ".git"}) {
     EXPECT_FALSE(paths::is_safe_folder_name(name)) << name;
     EXPECT_FALSE(paths::is_safe_folder_name(name, PathStyle::Windows)) << name;
   }
@@ -184,7 +185,8 @@ TEST_F(GameRoots, ChildLookupIgnoresCaseAndKind) {
   EXPECT_EQ(paths::child_dir_or_join(game, "WTF"), game / "WTF");
   EXPECT_EQ(paths::addons_dir_for_game(game), game / "interface" / "addons");
   EXPECT_EQ(paths::addons_dir_for_game(tmp.path() / "Fresh"), tmp.path() / "Fresh" / "Interface" / "AddOns");
-  EXPECT_EQ(paths::path_text(game / std::string("bad\xff\xfe")), paths::path_text(game) + "/bad\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(paths::path_text(game / std::string("bad\xff\xfe")),
+            paths::path_text(game) + "/bad\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
 TEST_F(GameRoots, AllowedRootsAreGamesAndUserData) {

@@ -1,8 +1,7 @@
+#include "fs/permissions.h"
 #include "errors/command_error.h"
 #include "game_folders_process_helpers.h"
 #include "game_folders_test_support.h"
-#include "fs/permissions.h"
-#include "util/retry_pause.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +24,6 @@ class Permissions : public GameFolderApp {
 protected:
   void SetUp() override {
     GameFolderApp::SetUp();
-    set_retry_pause_function([](std::chrono::milliseconds) {});
     if (const char* user = std::getenv("USER")) saved_user = user;
     game = make_game(tmp.path());
     addons = game / "Interface" / "AddOns";
@@ -36,7 +34,6 @@ protected:
     } else {
       ::unsetenv("USER");
     }
-    set_retry_pause_function({});
     GameFolderApp::TearDown();
   }
 
@@ -79,7 +76,7 @@ TEST_F(Permissions, FailedWriteReportsTheSystemText) {
   if (!running_as_root()) GTEST_SKIP() << "needs root to prepare a folder another user cannot write";
   open_path_for_nobody(tmp.path(), addons);
   const std::string outcome = run_as_nobody([&] {
-    const auto r = addons_write_test(game);
+    const auto r = addons_write_test(game, clock);
     return std::string(r.writable ? "writable" : "refused") + ": " + r.error.value_or("");
   });
   EXPECT_EQ(outcome, "refused: Permission denied (os error 13)");
@@ -178,8 +175,10 @@ TEST_F(Permissions, RepairTakesOwnershipGrantsOnlyValidUsersAndStaysInside) {
     } else {
       ::unsetenv("USER");
     }
+    clock.clear_sleeps();
     EXPECT_EQ(ok("fix_addons_folder_permissions", {{"gameDir", game.string()}}),
               json({{"writable", true}, {"error", nullptr}}));
+    EXPECT_EQ(clock.sleeps_ms(), std::vector<long long>{500}) << "a pause before the write test";
     EXPECT_EQ(owner(addons), c.expected_owner);
     EXPECT_EQ(owner(addons / "Bagger" / "Bagger.toc"), c.expected_owner);
     EXPECT_TRUE(stat_of(addons / "Bagger" / "Bagger.toc").st_mode & S_IWUSR);

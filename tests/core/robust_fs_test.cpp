@@ -1,35 +1,23 @@
+#include "fs/robust_fs.h"
 #include "errors/command_error.h"
+#include "fs/paths.h"
+#include "fs/robust_write.h"
 #include "game_folders_process_helpers.h"
 #include "game_folders_test_support.h"
-#include "fs/paths.h"
-#include "util/retry_pause.h"
-#include "fs/robust_fs.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <mutex>
 
 namespace brimvale::testing {
 namespace {
 
-using std::chrono::milliseconds;
-
 class RobustFs : public ::testing::Test {
 protected:
-  void SetUp() override {
-    set_retry_pause_function([this](milliseconds d) {
-      std::lock_guard lock(waits_mutex);
-      waits.push_back(d.count());
-    });
-    addons = make_game(tmp.path()) / "Interface" / "AddOns";
-  }
-  void TearDown() override {
-    wait_for_trash_removals();
-    set_retry_pause_function({});
-  }
+  void SetUp() override { addons = make_game(tmp.path()) / "Interface" / "AddOns"; }
+  void TearDown() override { wait_for_trash_removals(); }
 
   // What a listing made for the page shows.
   std::vector<std::string> visible(const fs::path& dir) {
@@ -50,8 +38,7 @@ protected:
 
   TempFolder tmp;
   fs::path addons;
-  std::mutex waits_mutex;
-  std::vector<long long> waits;
+  test::FakeClock clock;  // records the waits between retries
 };
 
 mode_t mode_of(const fs::path& p) {
@@ -69,15 +56,15 @@ TEST_F(RobustFs, DeletionLeavesNothingVisibleAndSweepsOldTrash) {
   fs::create_directories(addons / ".__brimvale_trash__Old-1");  // left over from a crash
   write_text(addons / ".__brimvale_trash__Old-1" / "x.lua", "x");
 
-  remove_path_robust(addons / "Bagger");
+  remove_path_robust(addons / "Bagger", clock);
   // Right away, even while the background removal may still run.
   EXPECT_EQ(visible(addons), std::vector<std::string>{"Clique"});
   wait_for_trash_removals();
   EXPECT_EQ(everything(addons), std::vector<std::string>{"Clique"});
-  EXPECT_TRUE(waits.empty());
+  EXPECT_TRUE(clock.sleeps_ms().empty());
 
-  EXPECT_NO_THROW(remove_path_robust(addons / "Missing"));
-  EXPECT_NO_THROW(remove_path_robust(addons / "Clique" / "Clique.toc"));
+  EXPECT_NO_THROW(remove_path_robust(addons / "Missing", clock));
+  EXPECT_NO_THROW(remove_path_robust(addons / "Clique" / "Clique.toc", clock));
   wait_for_trash_removals();
   EXPECT_EQ(everything(addons / "Clique"), std::vector<std::string>{});
 }
@@ -93,8 +80,8 @@ TEST_F(RobustFs, LinksInsideATreeAreRemovedNotFollowed) {
   fs::create_directory_symlink(outside, addons / "TopLink");
 
   clear_attributes(addons / "Linked", true);
-  remove_path_robust(addons / "Linked");
-  remove_path_robust(addons / "TopLink");
+  remove_path_robust(addons / "Linked", clock);
+  remove_path_robust(addons / "TopLink", clock);
   wait_for_trash_removals();
 
   EXPECT_EQ(everything(addons), std::vector<std::string>{});
@@ -112,7 +99,7 @@ TEST_F(RobustFs, HostileNamesAreDeletedAlone) {
   }
   for (const auto& name : names) {
     SCOPED_TRACE(paths::path_text(name));
-    EXPECT_NO_THROW(remove_path_robust(addons / name));
+    EXPECT_NO_THROW(remove_path_robust(addons / name, clock));
   }
   wait_for_trash_removals();
   EXPECT_EQ(everything(addons), std::vector<std::string>{"Neighbour"});
@@ -177,7 +164,7 @@ TEST_F(RobustFs, BlockedDeletionReportsTheBlocker) {
   if (!running_as_root()) GTEST_SKIP() << "needs root to prepare entries another user cannot delete";
   make_addon(addons, "ReadOnly");
   fs::permissions(addons / "ReadOnly", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                          fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+                                           fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
   make_addon(addons, "Protected");
   write_text(addons / "Held.lua", "x");
   write_text(addons / "Plain.lua", "x");
@@ -190,10 +177,9 @@ TEST_F(RobustFs, BlockedDeletionReportsTheBlocker) {
     return run_as_nobody([&] {
       std::string waited;
       try {
-        remove_path_robust(addons / name);
+        remove_path_robust(addons / name, clock);
       } catch (const CommandError& e) {
-        std::lock_guard lock(waits_mutex);
-        for (auto w : waits) waited += " " + std::to_string(w);
+        for (auto w : clock.sleeps_ms()) waited += " " + std::to_string(w);
         return e.to_json().dump() + waited;
       }
       return std::string("deleted");
@@ -211,26 +197,50 @@ TEST_F(RobustFs, BlockedDeletionReportsTheBlocker) {
                     .dump() +
                 waits_text);
   EXPECT_EQ(attempt("Held.lua"),
-            nlohmann::ordered_json({{"code", "ELOCKED"},
-                                    {"message", "Cannot delete " + a +
-                                                    "/Held.lua: the file is open or locked by another process."},
-                                    {"path", a + "/Held.lua"},
-                                    {"blockerType", "locked"}})
+            nlohmann::ordered_json(
+                {{"code", "ELOCKED"},
+                 {"message", "Cannot delete " + a + "/Held.lua: the file is open or locked by another process."},
+                 {"path", a + "/Held.lua"},
+                 {"blockerType", "locked"}})
                     .dump() +
                 waits_text);
   for (std::string name : {"Protected", "Plain.lua"}) {
-    EXPECT_EQ(attempt(name), nlohmann::ordered_json({{"code", "EPERM"},
-                                                     {"message", "Failed to delete " + a + "/" + name +
-                                                                     ": permission denied or protected."},
-                                                     {"path", a + "/" + name},
-                                                     {"blockerType", "unknown"}})
-                                     .dump() +
-                                 waits_text);
+    EXPECT_EQ(
+        attempt(name),
+        nlohmann::ordered_json({{"code", "EPERM"},
+                                {"message", "Failed to delete " + a + "/" + name + ": permission denied or protected."},
+                                {"path", a + "/" + name},
+                                {"blockerType", "unknown"}})
+                .dump() +
+            waits_text);
   }
   // Nothing was lost on the way.
   EXPECT_EQ(read_text(addons / "ReadOnly" / "ReadOnly.toc"), "## Title: ReadOnly\n");
   EXPECT_EQ(read_text(addons / "Protected" / "Protected.toc"), "## Title: Protected\n");
   EXPECT_TRUE(fs::exists(addons / "Held.lua"));
+}
+
+// A write that is refused every time: four attempts, a pause after clearing attributes and a
+// growing one before the next attempt, the temp-file route from the second attempt on.
+TEST_F(RobustFs, RefusedWriteWaitsBetweenItsFourAttempts) {
+  if (!running_as_root()) GTEST_SKIP() << "needs root to prepare a file another user cannot write";
+  write_text(addons / "Bagger.lua", "kept");
+  fs::permissions(addons / "Bagger.lua", fs::perms(0644));
+  open_path_for_nobody(tmp.path(), addons);
+  const std::string outcome = run_as_nobody([&] {
+    std::string text;
+    try {
+      write_file_robust(addons / "Bagger.lua", "new", clock);
+      text = "written";
+    } catch (const CommandError& e) {
+      text = e.code();
+    }
+    for (auto w : clock.sleeps_ms()) text += " " + std::to_string(w);
+    return text;
+  });
+  EXPECT_EQ(outcome, "PERMISSION_DENIED 100 150 100 150 100 300 100 450");
+  EXPECT_EQ(read_text(addons / "Bagger.lua"), "kept");
+  EXPECT_EQ(everything(addons), std::vector<std::string>{"Bagger.lua"}) << "no temp file is left";
 }
 
 TEST_F(RobustFs, CopyTreeSkipsLinksAndReplacesTheDestination) {
@@ -241,16 +251,16 @@ TEST_F(RobustFs, CopyTreeSkipsLinksAndReplacesTheDestination) {
   fs::create_directory_symlink(outside, addons / "Src" / "out");
   write_text(addons / "Dst" / "stale.lua", "old");
 
-  copy_path(addons / "Src", addons / "Dst");
+  copy_path(addons / "Src", addons / "Dst", clock);
   EXPECT_EQ(read_text(addons / "Dst" / "deep" / "er" / "x.lua"), "deep");
   EXPECT_FALSE(fs::exists(fs::symlink_status(addons / "Dst" / "out")));
   EXPECT_FALSE(fs::exists(addons / "Dst" / "stale.lua"));
 
-  copy_path(addons / "Src" / "out", addons / "LinkCopy");  // a link is copied as a link
+  copy_path(addons / "Src" / "out", addons / "LinkCopy", clock);  // a link is copied as a link
   EXPECT_TRUE(fs::is_symlink(addons / "LinkCopy"));
-  copy_path(addons / "Src" / "Src.toc", addons / "New" / "Copy.toc");
+  copy_path(addons / "Src" / "Src.toc", addons / "New" / "Copy.toc", clock);
   EXPECT_EQ(read_text(addons / "New" / "Copy.toc"), "## Title: Src\n");
-  EXPECT_NO_THROW(copy_path(addons / "Src", paths::from_text(addons.string() + "//./Src/")));
+  EXPECT_NO_THROW(copy_path(addons / "Src", paths::from_text(addons.string() + "//./Src/"), clock));
   EXPECT_EQ(read_text(addons / "Src" / "Src.toc"), "## Title: Src\n");
 }
 
@@ -264,23 +274,24 @@ TEST_F(RobustFs, CopyRefusesMissingSourcesAndCopiesIntoThemselves) {
     return "ok";
   };
   const std::string a = addons.string();
-  EXPECT_EQ(failure([&] { copy_path(addons / "Nope", addons / "X"); }),
+  EXPECT_EQ(failure([&] { copy_path(addons / "Nope", addons / "X", clock); }),
             "NOT_FOUND Source path does not exist: " + a + "/Nope");
   make_addon(addons, "Src");
-  EXPECT_EQ(failure([&] { copy_path(addons / "Src", addons / "Src" / "Inner"); }),
+  EXPECT_EQ(failure([&] { copy_path(addons / "Src", addons / "Src" / "Inner", clock); }),
             "IO_ERROR Cannot copy " + a + "/Src into itself.");
   EXPECT_FALSE(fs::exists(addons / "Src" / "Inner"));
 }
 
 TEST_F(RobustFs, MoveFallsBackToCopyAcrossFileSystems) {
   const fs::path shm = "/dev/shm";
-  struct stat a {}, b {};
+  struct stat a {
+  }, b{};
   if (::stat(shm.c_str(), &a) != 0 || ::stat(tmp.path().c_str(), &b) != 0 || a.st_dev == b.st_dev) {
     GTEST_SKIP() << "no second file system to move across";
   }
   const fs::path source = shm / ("brimvale-move-" + std::to_string(::getpid()));
   write_text(source / "Bagger" / "Bagger.toc", "t");
-  move_dir_with_retry(source / "Bagger", addons / "Bagger");
+  move_dir_with_retry(source / "Bagger", addons / "Bagger", clock);
   wait_for_trash_removals();
   EXPECT_EQ(read_text(addons / "Bagger" / "Bagger.toc"), "t");
   EXPECT_EQ(everything(source), std::vector<std::string>{});

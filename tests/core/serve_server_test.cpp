@@ -71,12 +71,12 @@ TEST(ServeServer, PrintsOneLoopbackAddressWithTheToken) {
 TEST(ServeServer, RefusesRequestsWithoutTheTokenOrFromForeignPlacesAndRunsNothing) {
   ServeHarness h;
   const httplib::Headers refused[] = {
-      {},                                                                     // no token at all
-      {{"Cookie", "brimvale-token-1=" + std::string(kToken)}},                // another server's cookie
-      {{"X-Brimvale-Token", "0123456789abcdeF"}},                             // wrong token
-      {{"X-Brimvale-Token", kToken}, {"Origin", "https://evil.test"}},        // foreign page
-      {{"X-Brimvale-Token", kToken}, {"Origin", "null"}},                     // sandboxed page
-      {{"Cookie", h.cookie()}, {"Host", "evil.test:80"}},                     // DNS rebinding
+      {},                                                               // no token at all
+      {{"Cookie", "brimvale-token-1=" + std::string(kToken)}},          // another server's cookie
+      {{"X-Brimvale-Token", "0123456789abcdeF"}},                       // wrong token
+      {{"X-Brimvale-Token", kToken}, {"Origin", "https://evil.test"}},  // foreign page
+      {{"X-Brimvale-Token", kToken}, {"Origin", "null"}},               // sandboxed page
+      {{"Cookie", h.cookie()}, {"Host", "evil.test:80"}},               // DNS rebinding
   };
   for (const auto& headers : refused) {
     auto res = h.invoke(headers);
@@ -139,8 +139,8 @@ TEST(ServeServer, CarriesInvocationsAndWindowOperations) {
   ASSERT_TRUE(unreadable);
   EXPECT_EQ(unreadable->status, 400);
 
-  auto window = h.client().Post("/api/window", {{"X-Brimvale-Token", kToken}}, R"({"op":"isMaximized"})",
-                                "application/json");
+  auto window =
+      h.client().Post("/api/window", {{"X-Brimvale-Token", kToken}}, R"({"op":"isMaximized"})", "application/json");
   ASSERT_TRUE(window);
   EXPECT_EQ(window->body, R"({"result":false})");
 }
@@ -157,7 +157,7 @@ TEST(ServeServer, EventsWaitForThePageAndArriveInOrder) {
   EXPECT_EQ(poll("0"), json::parse(R"({"next":2,"events":[{"name":"update-checking","payload":null},
                                       {"name":"update-progress","payload":{"percent":5}}]})"));
   EXPECT_EQ(poll("1"), json::parse(R"({"next":2,"events":[{"name":"update-progress","payload":{"percent":5}}]})"));
-  EXPECT_EQ(poll("2"), json::parse(R"({"next":2,"events":[]})"));  // nothing new within the wait
+  EXPECT_EQ(poll("2"), json::parse(R"({"next":2,"events":[]})"));   // nothing new within the wait
   EXPECT_EQ(poll("99"), json::parse(R"({"next":2,"events":[]})"));  // a page of an earlier run starts over
 }
 

@@ -1,5 +1,5 @@
-#include "game_test_support.h"
 #include "game/session_history.h"
+#include "game_test_support.h"
 
 namespace brimvale::game_test {
 namespace {
@@ -69,8 +69,11 @@ TEST_F(SessionHistory, NeverPlayedClientHasAnEmptyHistory) {
 
 TEST_F(SessionHistory, DamagedFileReadsAsEmptyAndIsReplacedOnTheNextSave) {
   const std::vector<std::string> damaged = {
-      "{}", "[{\"startTime\": \"2026-01-31T18:00:00.000Z\", \"endTi", R"([{"startTime": "a", "endTime": "b"}])",
-      R"([{"startTime": 1, "endTime": "b", "durationMinutes": 5, "realmlist": ""}])", R"([["a", "b", 5]])",
+      "{}",
+      "[{\"startTime\": \"2026-01-31T18:00:00.000Z\", \"endTi",
+      R"([{"startTime": "a", "endTime": "b"}])",
+      R"([{"startTime": 1, "endTime": "b", "durationMinutes": 5, "realmlist": ""}])",
+      R"([["a", "b", 5]])",
       R"([{"startTime": "a", "startTime": "a", "endTime": "b", "durationMinutes": 5, "realmlist": ""}])"};
   for (const auto& text : damaged) {
     SCOPED_TRACE(text);
@@ -129,7 +132,8 @@ TEST_F(SessionHistory, RejectsPathsOutsideGamesAndUnreadableFiles) {
     std::string exe;
     std::string code, message;
   } cases[] = {
-      {(root_ / "elsewhere" / "Wow.exe").string(), "INVALID_PATH", "Path is not inside a World of Warcraft installation."},
+      {(root_ / "elsewhere" / "Wow.exe").string(), "INVALID_PATH",
+       "Path is not inside a World of Warcraft installation."},
       {"Games/WoW/Wow.exe", "INVALID_PATH", "Path must be an absolute path."},
       {"  ", "INVALID_PATH", "Path is required."},
   };

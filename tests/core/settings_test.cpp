@@ -45,7 +45,10 @@ TEST_F(SettingsTest, SavedFileHasAllKeysInOrderTwoSpaceIndentNoTrailingNewline) 
 }
 
 TEST_F(SettingsTest, CorruptFilesFailEveryLoadAndAreNeverOverwritten) {
-  struct Case { const char* text; const char* in_message; };
+  struct Case {
+    const char* text;
+    const char* in_message;
+  };
   const Case cases[] = {
       {R"({"devMode": true, "devMode": false})", "devMode"},
       {R"({"devMode": "yes"})", "devMode"},

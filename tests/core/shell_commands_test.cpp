@@ -66,11 +66,12 @@ TEST(ShellCommands, WindowBackgroundReportsAMissingOrFailingWindow) {
 
 TEST(ShellCommands, ExternalUrlsOnlyHttpAndHttps) {
   ShellHarness h;
-  for (const char* ok : {"https://example.com/a?b=c", "HTTPS://EXAMPLE.COM/", "http://localhost:8080/", "  https://x.test  "}) {
+  for (const char* ok :
+       {"https://example.com/a?b=c", "HTTPS://EXAMPLE.COM/", "http://localhost:8080/", "  https://x.test  "}) {
     EXPECT_TRUE(h.call("open_external_url", {{"url", ok}}).ok()) << ok;
   }
   EXPECT_EQ(h.opener->calls, (std::vector<std::string>{"url https://example.com/a?b=c", "url HTTPS://EXAMPLE.COM/",
-                                                        "url http://localhost:8080/", "url https://x.test"}));
+                                                       "url http://localhost:8080/", "url https://x.test"}));
   for (const char* bad : {"ftp://example.com/", "javascript:alert(1)", "file:///etc/passwd", "https://a.test/\nx",
                           "https://a.test/\rx", "", "   ", "example.com", "data:text/html,hi"}) {
     const Reply r = h.call("open_external_url", {{"url", bad}});
@@ -187,12 +188,14 @@ TEST(ShellCommands, OpenDialogRefusesMalformedOptionsAndNeedsAWindow) {
     json options;
     const char* rejection;
   } cases[] = {
-      {"zip", "invalid args `options` for command `show_open_dialog`: invalid type: string \"zip\", expected struct "
-              "OpenDialogOptions"},
+      {"zip",
+       "invalid args `options` for command `show_open_dialog`: invalid type: string \"zip\", expected struct "
+       "OpenDialogOptions"},
       {{{"properties", "openDirectory"}},
        "invalid args `options` for command `show_open_dialog`: invalid type: string \"openDirectory\", expected a "
        "sequence"},
-      {{{"filters", {{{"name", "ZIP"}}}}}, "invalid args `options` for command `show_open_dialog`: missing field `extensions`"},
+      {{{"filters", {{{"name", "ZIP"}}}}},
+       "invalid args `options` for command `show_open_dialog`: missing field `extensions`"},
   };
   for (const auto& c : cases) {
     const Reply r = h.call("show_open_dialog", {{"options", c.options}});

@@ -1,8 +1,8 @@
 // Small pure parts of the shell: setup-mode decision, launch switches, asset names,
 // access rules of browser mode, scripted dialog answers, the content security policy.
 #include "app/launch_options.h"
-#include "installer/setup_mode.h"
 #include "host/scripted_dialogs.h"
+#include "installer/setup_mode.h"
 #include "shell/assets.h"
 #include "shell/content_policy.h"
 #include "shell/serve/serve_access.h"
@@ -47,8 +47,8 @@ TEST(SetupMode, FirstRuleThatAppliesWins) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(decide_setup_mode(c.args, c.env, c.folder), c.expected)
-        << (c.args.empty() ? "" : c.args.back()) << " env=" << c.env.value_or("(unset)") << " folder="
-        << (c.folder ? c.folder->string() : "(none)");
+        << (c.args.empty() ? "" : c.args.back()) << " env=" << c.env.value_or("(unset)")
+        << " folder=" << (c.folder ? c.folder->string() : "(none)");
   }
   SetupUiState state;
   EXPECT_FALSE(state.is_setup_mode());
@@ -67,10 +67,13 @@ TEST(LaunchOptions, ReadsModeSwitchesAndRefusesUnusableOnes) {
   EXPECT_FALSE(o.serve);
   EXPECT_EQ(o.self_test_screenshot, std::filesystem::path("/tmp/a.png"));
   EXPECT_TRUE(o.error.empty());
-  for (const auto& bad : std::vector<std::vector<std::string>>{
-           {"--serve", "--port"}, {"--serve", "--port", "0"}, {"--serve", "--port", "70000"},
-           {"--serve", "--port", "80x"}, {"--port", "8080"}, {"--self-test-screenshot"},
-           {"--serve", "--self-test-screenshot", "a.png"}}) {
+  for (const auto& bad : std::vector<std::vector<std::string>>{{"--serve", "--port"},
+                                                               {"--serve", "--port", "0"},
+                                                               {"--serve", "--port", "70000"},
+                                                               {"--serve", "--port", "80x"},
+                                                               {"--port", "8080"},
+                                                               {"--self-test-screenshot"},
+                                                               {"--serve", "--self-test-screenshot", "a.png"}}) {
     EXPECT_FALSE(parse_launch_options(bad).error.empty()) << bad.back();
   }
 }

@@ -2,8 +2,9 @@
 // Helpers for the window and shell tests: a throw-away home folder and recording fakes of
 // the window, the dialogs and the desktop opener.
 #include "app/app_context.h"
-#include "bridge/dispatcher.h"
 #include "app/command_registry.h"
+#include "bridge/dispatcher.h"
+#include "fake_clock.h"
 #include "host/desktop_shell.h"
 
 #include <cstdlib>
@@ -64,7 +65,7 @@ public:
   void open_url(const std::string& url) override { record("url", url); }
   void open_path(const std::filesystem::path& path) override { record("path", path.string()); }
   void reveal(const std::filesystem::path& path) override { record("reveal", path.string()); }
-  std::string fail_with;  // non-empty: every call fails with this text
+  std::string fail_with;           // non-empty: every call fails with this text
   std::vector<std::string> calls;  // "url https://..." etc.
 
 private:
@@ -77,7 +78,8 @@ private:
 // An application with fakes attached, driven through the dispatcher like the page does.
 struct ShellHarness {
   TempHome home;
-  AppContext app{BuildConfig::load()};
+  test::FakeClock clock;
+  AppContext app{BuildConfig::load(), clock};
   CommandTable table = build_command_table(app);
   Dispatcher dispatcher{table};
   std::shared_ptr<FakeWindow> window = std::make_shared<FakeWindow>();

@@ -1,19 +1,19 @@
 #include "core/stand_in_server.h"
 
 #include "app/command_registry.h"
-#include "platform/files.h"
 #include "net/http_client.h"
+#include "platform/files.h"
 
-#include <chrono>
-#include <cstdlib>
 #include <fcntl.h>
-#include <random>
 #include <signal.h>
 #include <spawn.h>
-#include <stdexcept>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+#include <chrono>
+#include <cstdlib>
+#include <random>
+#include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -156,7 +156,7 @@ void StandInTest::SetUp() {
   ::setenv("XDG_CACHE_HOME", (home_ / "cache").c_str(), 1);
   ::setenv("BRIMVALE_CONFIG", server().config_file().c_str(), 1);
   ::unsetenv("BRIMVALE_WP_API_KEY");
-  app_ = std::make_unique<AppContext>(BuildConfig::load());
+  app_ = std::make_unique<AppContext>(BuildConfig::load(), clock_);
   events_ = std::make_shared<RecordingSink>();
   app_->events.attach(events_);
   table_ = std::make_unique<CommandTable>(build_command_table(*app_));

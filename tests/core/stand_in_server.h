@@ -3,16 +3,17 @@
 // and a fixture that runs commands against it with a throw-away user profile.
 #include "app/app_context.h"
 #include "bridge/dispatcher.h"
+#include "fake_clock.h"
 #include "util/events.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/types.h>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <sys/types.h>
 #include <utility>
 #include <vector>
 
@@ -66,8 +67,9 @@ private:
   std::vector<std::pair<std::string, nlohmann::json>> events_;
 };
 
-// A fresh application (home folders in a temp dir, configuration from the stand-in) and a
-// dispatcher for each test; the stand-in's log and faults are cleared first.
+// A fresh application (home folders in a temp dir, configuration from the stand-in, the
+// clock `clock_`) and a dispatcher for each test; the stand-in's log and faults are cleared
+// first.
 class StandInTest : public ::testing::Test {
 protected:
   void SetUp() override;
@@ -81,6 +83,7 @@ protected:
   std::string url(const std::string& host, const std::string& path) { return server().url(host, path); }
 
   std::filesystem::path home_;
+  FakeClock clock_;
   std::unique_ptr<AppContext> app_;
   std::shared_ptr<RecordingSink> events_;
 

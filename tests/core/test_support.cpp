@@ -1,8 +1,8 @@
 #include "test_support.h"
 
+#include <unistd.h>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace brimvale::test {
 
@@ -30,7 +30,7 @@ void AppFixture::SetUp() {
   ::setenv("XDG_DATA_HOME", (home_->path() / "xdg-data").c_str(), 1);
   ::setenv("XDG_CONFIG_HOME", (home_->path() / "config").c_str(), 1);
   ::setenv("XDG_CACHE_HOME", (home_->path() / "cache").c_str(), 1);
-  app_ = std::make_unique<AppContext>(BuildConfig::load());
+  app_ = std::make_unique<AppContext>(BuildConfig::load(), clock_);
   table_ = std::make_unique<CommandTable>(build_command_table(*app_));
   dispatcher_ = std::make_unique<Dispatcher>(*table_);
 }

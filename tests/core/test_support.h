@@ -1,7 +1,8 @@
 #pragma once
 #include "app/app_context.h"
-#include "bridge/dispatcher.h"
 #include "app/command_registry.h"
+#include "bridge/dispatcher.h"
+#include "fake_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ private:
 };
 
 // A whole application against a fresh home folder: HOME and the XDG folders point into a
-// temp folder, so every test sees a new user with no settings.
+// temp folder, so every test sees a new user with no settings. Its clock is `clock_`.
 class AppFixture : public ::testing::Test {
 protected:
   void SetUp() override;
@@ -43,6 +44,7 @@ protected:
   std::filesystem::path home() const { return home_->path(); }
 
   std::unique_ptr<TempDir> home_;
+  FakeClock clock_;
   std::unique_ptr<AppContext> app_;
   std::unique_ptr<CommandTable> table_;
   std::unique_ptr<Dispatcher> dispatcher_;

@@ -24,7 +24,8 @@ protected:
 };
 
 TEST_F(TocScanTest, ReadersGoThroughThePathPolicyAndTheDecoder) {
-  write_text(addons / "A" / "A.toc", "## Title: |cff00ff00Bag|r Sorter\n## Version: 1.2\n## OptionalDeps: Ace3, LibStub\n");
+  write_text(addons / "A" / "A.toc",
+             "## Title: |cff00ff00Bag|r Sorter\n## Version: 1.2\n## OptionalDeps: Ace3, LibStub\n");
   const std::string toc = p(addons / "A" / "A.toc");
   EXPECT_EQ(ok("read_toc_title", {{"tocFilePath", toc}}), "Bag Sorter");
   EXPECT_EQ(ok("read_toc_version", {{"tocFilePath", toc}}), "1.2");

@@ -6,7 +6,10 @@ namespace brimvale::toc {
 namespace {
 
 TEST(TocText, TitlesLoseEscapesAndOnlyExactHeadersCount) {
-  struct Case { const char* text; std::optional<std::string> title; };
+  struct Case {
+    const char* text;
+    std::optional<std::string> title;
+  };
   const Case cases[] = {
       {"## Title: |cff00ff00Bag|r Sorter |cFFFF0000Plus|r", "Bag Sorter Plus"},
       {"## Title: |TInterface\\Icons\\x:16|t Bags", "Bags"},
@@ -37,9 +40,13 @@ TEST(TocText, VersionsAndDependencies) {
 }
 
 TEST(TocText, VersionRewriteKeepsEveryOtherByte) {
-  struct Case { const char* before; const char* after; };
+  struct Case {
+    const char* before;
+    const char* after;
+  };
   const Case cases[] = {
-      {"## Interface: 1\r\n## Version: 1.0\r\n## Title: X\r\n", "## Interface: 1\r\n## Version: 2.0\r\n## Title: X\r\n"},
+      {"## Interface: 1\r\n## Version: 1.0\r\n## Title: X\r\n",
+       "## Interface: 1\r\n## Version: 2.0\r\n## Title: X\r\n"},
       {"## Title: X", "## Title: X\r\n## Version: 2.0"},
       {"## Title: X\n", "## Title: X\n\r\n## Version: 2.0"},
       {"## Version:\n", "## Version: 2.0\n"},

@@ -1,7 +1,7 @@
+#include "game/wow_version.h"
 #include "errors/command_error.h"
 #include "game_folders_process_helpers.h"
 #include "game_folders_test_support.h"
-#include "game/wow_version.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +43,8 @@ TEST(VersionStrings, ReadFromRawBytes) {
   EXPECT_EQ(read_version_string(entry("FileVersion", std::string(99, ' ') + "AB"), "FileVersion"), "A");
   // A lone surrogate is replaced; the value also ends at the end of the bytes.
   EXPECT_EQ(read_version_string(utf16le("Key") + std::string("\x00\xD8", 2) + utf16le("v"), "Key"),
-            "\xEF\xBF\xBD" "v");
+            "\xEF\xBF\xBD"
+            "v");
   EXPECT_EQ(read_version_string(utf16le("Key"), "Key"), "");
 
   EXPECT_EQ(clean_version(" 3, 3, 5, 12340 "), "3. 3. 5. 12340");

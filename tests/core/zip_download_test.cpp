@@ -1,6 +1,6 @@
+#include "net/zip_download.h"
 #include "core/stand_in_server.h"
 #include "platform/files.h"
-#include "net/zip_download.h"
 
 #include <gtest/gtest.h>
 
@@ -62,8 +62,7 @@ TEST_F(ZipDownloadTest, SavesTheArchiveAndReportsProgress) {
 TEST_F(ZipDownloadTest, ProgressFollowsTheAnnouncedLength) {
   const std::uint64_t size = 3 * 1024 * 1024;
   // A clock that moves 300 ms per look lets every read report.
-  auto now = std::chrono::steady_clock::now();
-  app_->zip_downloader.set_clock([&now] { return now += std::chrono::milliseconds(300); });
+  clock_.move_on_each_read(std::chrono::milliseconds(300));
   saved_path(download(url("www.curseforge.localhost", "/_bytes/" + std::to_string(size) + "?prefix=PK"), "big.zip"));
 
   const auto events = progress();
@@ -83,8 +82,7 @@ TEST_F(ZipDownloadTest, ProgressFollowsTheAnnouncedLength) {
 TEST_F(ZipDownloadTest, ProgressIsThrottledAndUnknownLengthsReportTen) {
   // A clock that stands still: only the first read (the clock starts a second behind)
   // and the final event are sent.
-  const auto frozen = std::chrono::steady_clock::now();
-  app_->zip_downloader.set_clock([frozen] { return frozen; });
+  clock_.move_on_each_read({});
   saved_path(download(url("cdn.cursecdn.localhost", "/_bytes/1000000?prefix=PK&_chunked=1"), "a.zip", "7"));
   const auto events = progress();
   ASSERT_EQ(events.size(), 2u);
@@ -104,8 +102,8 @@ TEST_F(ZipDownloadTest, AnyHostAndPlainHttpAreAccepted) {
 
 TEST_F(ZipDownloadTest, BodiesThatAreNotArchivesAreDeleted) {
   // Each small body arrives in one read: one progress event for its data, no final one.
-  for (const auto& [path, events] : std::vector<std::pair<std::string, size_t>>{
-           {"/_html", 1}, {"/_bytes/0", 0}, {"/_bytes/1?prefix=P", 1}}) {
+  for (const auto& [path, events] :
+       std::vector<std::pair<std::string, size_t>>{{"/_html", 1}, {"/_bytes/0", 0}, {"/_bytes/1?prefix=P", 1}}) {
     events_ = std::make_shared<RecordingSink>();
     app_->events.attach(events_);
     const json error = error_of(download(url("forgecdn.localhost", path), "page.zip"));
@@ -121,9 +119,11 @@ TEST_F(ZipDownloadTest, FailuresReportTheirCause) {
   };
   const std::vector<Case> cases = {
       {url("forgecdn.localhost", "/missing.zip"), "m.zip", "IO_ERROR", "Download failed: 404 Not Found"},
-      {url("forgecdn.localhost", "/_zip/a.zip?_status=503"), "m.zip", "IO_ERROR", "Download failed: 503 Service Unavailable"},
+      {url("forgecdn.localhost", "/_zip/a.zip?_status=503"), "m.zip", "IO_ERROR",
+       "Download failed: 503 Service Unavailable"},
       {"ftp://forgecdn.localhost/a.zip", "m.zip", "INVALID_URL", "Download URL must be HTTP(S)."},
-      {url("forgecdn.localhost", "/a.zip").replace(0, 5, "HTTPS"), "m.zip", "INVALID_URL", "Download URL must be HTTP(S)."},
+      {url("forgecdn.localhost", "/a.zip").replace(0, 5, "HTTPS"), "m.zip", "INVALID_URL",
+       "Download URL must be HTTP(S)."},
       {url("forgecdn.localhost", "/_zip/a.zip"), "my..addon.zip", "INVALID_PATH", "Invalid ZIP file name."},
       {url("forgecdn.localhost", "/_zip/a.zip"), " ", "INVALID_PATH", "Invalid ZIP file name."},
   };

@@ -1,5 +1,5 @@
-#include "errors/command_error.h"
 #include "fs/zip_extract.h"
+#include "errors/command_error.h"
 #include "test_support.h"
 #include "zip_fixtures.h"
 
@@ -20,8 +20,9 @@ std::string code_of(const std::function<void()>& f) {
 TEST(ZipExtract, WritesFoldersAndFilesIntoANewTarget) {
   TempDir dir;
   const auto zip = dir.path() / "a.zip";
-  make_zip(zip, {{"Bagger/", ""}, {"Bagger/Bagger.toc", "## Title: B"}, {"Bagger\\Libs\\x.lua", "x"},
-                 {"./Other/y.lua", "y"}});
+  make_zip(
+      zip,
+      {{"Bagger/", ""}, {"Bagger/Bagger.toc", "## Title: B"}, {"Bagger\\Libs\\x.lua", "x"}, {"./Other/y.lua", "y"}});
   extract_zip_archive(zip, dir.path() / "new" / "AddOns");
   EXPECT_EQ(read_text(dir.path() / "new/AddOns/Bagger/Bagger.toc"), "## Title: B");
   EXPECT_EQ(read_text(dir.path() / "new/AddOns/Bagger/Libs/x.lua"), "x");
@@ -29,8 +30,8 @@ TEST(ZipExtract, WritesFoldersAndFilesIntoANewTarget) {
 }
 
 TEST(ZipExtract, UnsafeNamesStopTheExtractionAfterEarlierEntries) {
-  for (const char* bad : {"../evil.txt", "/abs.txt", "C:\\x.txt", "c:x.txt", "a/../b.txt", "\\\\server\\x.txt",
-                          "ok/../../evil.txt"}) {
+  for (const char* bad :
+       {"../evil.txt", "/abs.txt", "C:\\x.txt", "c:x.txt", "a/../b.txt", "\\\\server\\x.txt", "ok/../../evil.txt"}) {
     TempDir dir;
     const auto zip = dir.path() / "a.zip";
     make_zip(zip, {{"first.txt", "1"}, {bad, "evil"}, {"last.txt", "3"}});
@@ -91,14 +92,15 @@ TEST(ZipExtract, DamagedArchivesAreReadErrors) {
   const auto good = dir.path() / "good.zip";
   make_zip(good, {{"a.txt", std::string(5000, 'a')}});
   const std::string bytes = read_text(good);
-  struct Case { const char* label; std::string content; };
-  const Case cases[] = {{"not a zip", "<html>nope</html>"},
-                        {"truncated", bytes.substr(0, bytes.size() / 2)},
-                        {"empty", ""}};
+  struct Case {
+    const char* label;
+    std::string content;
+  };
+  const Case cases[] = {
+      {"not a zip", "<html>nope</html>"}, {"truncated", bytes.substr(0, bytes.size() / 2)}, {"empty", ""}};
   for (const auto& c : cases) {
     write_text(dir.path() / "bad.zip", c.content);
-    EXPECT_EQ(code_of([&] { extract_zip_archive(dir.path() / "bad.zip", dir.path() / "out"); }), "IO_ERROR")
-        << c.label;
+    EXPECT_EQ(code_of([&] { extract_zip_archive(dir.path() / "bad.zip", dir.path() / "out"); }), "IO_ERROR") << c.label;
   }
 }
 

@@ -2,8 +2,8 @@
 
 #include <zip.h>
 
-#include <stdexcept>
 #include <sys/stat.h>
+#include <stdexcept>
 
 namespace brimvale::test {
 

@@ -7,8 +7,8 @@ namespace brimvale::test {
 
 struct ZipItem {
   std::string name;
-  std::string content;    // ignored for folders (names ending in "/")
-  bool symlink = false;   // stored as a Unix link whose target is `content`
+  std::string content;   // ignored for folders (names ending in "/")
+  bool symlink = false;  // stored as a Unix link whose target is `content`
 };
 
 // Writes a ZIP archive with libzip, entries in the given order.

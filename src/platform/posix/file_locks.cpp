@@ -1,9 +1,9 @@
 #include "platform/file_locks.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace brimvale::platform {
 
@@ -24,10 +24,8 @@ bool is_lock_or_permission_error(const std::error_code& ec) noexcept {
     case ETXTBSY:
     case EAGAIN:
     case ETIMEDOUT:
-    case EROFS:
-      return true;
-    default:
-      return ec.value() == EWOULDBLOCK;
+    case EROFS: return true;
+    default: return ec.value() == EWOULDBLOCK;
   }
 }
 

@@ -2,9 +2,9 @@
 
 #include "platform/platform_error.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace brimvale::platform {
 

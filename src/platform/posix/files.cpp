@@ -2,11 +2,11 @@
 
 #include "platform/platform_error.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <random>
 #include <unistd.h>
+#include <cerrno>
+#include <random>
 
 namespace brimvale::platform {
 
@@ -26,11 +26,18 @@ void write_all(int fd, std::string_view bytes) {
 class Fd {
 public:
   explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() { if (fd_ >= 0) ::close(fd_); }
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
   int get() const { return fd_; }
-  int release() { int f = fd_; fd_ = -1; return f; }
+  int release() {
+    int f = fd_;
+    fd_ = -1;
+    return f;
+  }
+
 private:
   int fd_;
 };
@@ -124,4 +131,3 @@ std::string read_file(const std::filesystem::path& path) {
 }
 
 }  // namespace brimvale::platform
-

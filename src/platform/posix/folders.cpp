@@ -2,9 +2,9 @@
 
 #include <stdexcept>
 
-#include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
+#include <cstdlib>
 
 namespace brimvale::platform {
 

@@ -2,9 +2,9 @@
 
 #include "platform/posix/tree_walk.h"
 
-#include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
+#include <cstdlib>
 #include <vector>
 
 namespace brimvale::platform {
@@ -49,7 +49,7 @@ void grant_full_control_to_administrators(const fs::path& path) noexcept {
 void grant_full_control_to_user(const fs::path& path, const std::string& user_name) noexcept {
   try {
     std::vector<char> buffer(16384);
-    passwd entry {};
+    passwd entry{};
     passwd* found = nullptr;
     if (::getpwnam_r(user_name.c_str(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return;
     chown_tree(path, found->pw_uid);

@@ -1,7 +1,7 @@
 #include "platform/process_signals.h"
 
-#include <csignal>
 #include <pthread.h>
+#include <csignal>
 
 namespace brimvale::platform {
 

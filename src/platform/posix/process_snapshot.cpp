@@ -1,11 +1,11 @@
 #include "platform/processes.h"
 
-#include <cerrno>
-#include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
 
 namespace brimvale::platform {
 

@@ -5,8 +5,8 @@
 
 #include <sodium.h>
 
-#include <filesystem>
 #include <sys/stat.h>
+#include <filesystem>
 
 namespace brimvale::platform {
 
@@ -60,8 +60,8 @@ std::optional<std::string> unprotect_secret(std::string_view sealed) {
   const auto* cipher = nonce + crypto_secretbox_NONCEBYTES;
   const size_t cipher_len = sealed.size() - crypto_secretbox_NONCEBYTES;
   std::string plain(cipher_len - crypto_secretbox_MACBYTES, '\0');
-  const int rc = crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()), cipher,
-                                            cipher_len, nonce, bytes(*key));
+  const int rc = crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()), cipher, cipher_len, nonce,
+                                            bytes(*key));
   sodium_memzero(key->data(), key->size());
   if (rc != 0) return std::nullopt;
   return plain;

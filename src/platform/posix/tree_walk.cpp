@@ -1,7 +1,7 @@
 #include "platform/posix/tree_walk.h"
 
-#include <cerrno>
 #include <fcntl.h>
+#include <cerrno>
 #include <vector>
 
 namespace brimvale::platform::posix {

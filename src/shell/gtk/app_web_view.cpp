@@ -115,7 +115,8 @@ void AppWebView::serve(WebKitURISchemeRequest* request) {
   soup_message_headers_append(headers, "Content-Type", mime.c_str());
   soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
   if (asset->is_document) {
-    soup_message_headers_append(headers, "Content-Security-Policy", content_security_policy(config_.dev_server).c_str());
+    soup_message_headers_append(headers, "Content-Security-Policy",
+                                content_security_policy(config_.dev_server).c_str());
   }
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
   webkit_uri_scheme_request_finish_with_response(request, response.get());

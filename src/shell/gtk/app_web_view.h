@@ -14,9 +14,9 @@
 namespace brimvale::shell {
 
 struct WebViewConfig {
-  std::filesystem::path data_dir;             // web storage of the view
-  std::filesystem::path cache_dir;            // its caches
-  std::optional<std::string> dev_server;      // development builds load the page from here
+  std::filesystem::path data_dir;         // web storage of the view
+  std::filesystem::path cache_dir;        // its caches
+  std::optional<std::string> dev_server;  // development builds load the page from here
   bool developer_tools = false;
   std::function<void(const std::string&)> open_external;  // the system browser
 };

@@ -1,7 +1,7 @@
 #include "shell/gtk/desktop_app.h"
 
-#include "platform/folders.h"
 #include "fs/user_data.h"
+#include "platform/folders.h"
 #include "shell/content_policy.h"
 #include "shell/gtk/app_web_view.h"
 #include "shell/gtk/gtk_bridge.h"
@@ -51,7 +51,8 @@ std::filesystem::path web_view_root() {
 
 }  // namespace
 
-int run_desktop(DesktopShell& desktop, EventHub& events, Dispatcher& dispatcher, const AssetSource& assets, const DesktopOptions& options) {
+int run_desktop(DesktopShell& desktop, EventHub& events, Dispatcher& dispatcher, const AssetSource& assets,
+                const DesktopOptions& options) {
   if (!gtk_init_check(nullptr, nullptr)) {
     std::cerr << "[Brimvale] No display is available. Set DISPLAY or WAYLAND_DISPLAY, or start with --serve "
                  "to use the program in a web browser.\n";
@@ -91,10 +92,8 @@ int run_desktop(DesktopShell& desktop, EventHub& events, Dispatcher& dispatcher,
   events.attach(sink);
   desktop.attach_window(std::make_shared<GtkMainWindowHandle>(frame, web.widget(), alive));
   desktop.attach_dialogs(std::make_shared<GtkFileDialogs>(frame.window(), alive));
-  SignalConnection quit_on_destroy(frame.window(), "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) {
-                                     gtk_main_quit();
-                                   }),
-                                   nullptr);
+  SignalConnection quit_on_destroy(frame.window(), "destroy",
+                                   G_CALLBACK(+[](GtkWidget*, gpointer) { gtk_main_quit(); }), nullptr);
 
   web.configure_embedded_content();
   if (options.setup_mode) frame.apply_installer_adjustments();

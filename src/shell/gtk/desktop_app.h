@@ -17,6 +17,7 @@ struct DesktopOptions {
 
 // Opens the main window with the interface and runs the event loop until it closes.
 // Returns the process exit status (1 when no display is available).
-int run_desktop(DesktopShell& desktop, EventHub& events, Dispatcher& dispatcher, const AssetSource& assets, const DesktopOptions& options);
+int run_desktop(DesktopShell& desktop, EventHub& events, Dispatcher& dispatcher, const AssetSource& assets,
+                const DesktopOptions& options);
 
 }  // namespace brimvale::shell

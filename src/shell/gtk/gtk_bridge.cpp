@@ -46,13 +46,12 @@ void GtkBridge::install(WebKitUserContentManager* content, WebKitWebView* view) 
   message_signal_ = SignalConnection(content, (std::string("script-message-received::") + kHandlerName).c_str(),
                                      G_CALLBACK(on_script_message), this);
   // Isolated world: relays the page's posts to the handler, which the page itself cannot see.
-  WebKitUserScript* relay =
-      webkit_user_script_new_for_world(brimvale_page_script_relay, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, allow.data(), nullptr);
+  WebKitUserScript* relay = webkit_user_script_new_for_world(
+      brimvale_page_script_relay, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+      kBridgeWorld, allow.data(), nullptr);
   // Main world: tells the page's transport that it runs inside the window.
-  WebKitUserScript* marker =
-      webkit_user_script_new(brimvale_page_script_marker, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow.data(), nullptr);
+  WebKitUserScript* marker = webkit_user_script_new(brimvale_page_script_marker, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow.data(), nullptr);
   webkit_user_content_manager_add_script(content, relay);
   webkit_user_content_manager_add_script(content, marker);
   webkit_user_script_unref(relay);
@@ -65,9 +64,7 @@ void GtkBridge::detach() {
   held_events_.clear();
 }
 
-std::shared_ptr<EventSink> GtkBridge::event_sink() {
-  return std::make_shared<BridgeEventSink>(weak_from_this());
-}
+std::shared_ptr<EventSink> GtkBridge::event_sink() { return std::make_shared<BridgeEventSink>(weak_from_this()); }
 
 void GtkBridge::page_committed(const std::string& uri) {
   ++generation_;

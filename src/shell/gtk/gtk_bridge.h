@@ -1,8 +1,8 @@
 #pragma once
 #include "bridge/dispatcher.h"
-#include "util/events.h"
 #include "shell/gtk/signal_connection.h"
 #include "shell/window_ops.h"
+#include "util/events.h"
 
 #include <webkit2/webkit2.h>
 

@@ -138,12 +138,13 @@ nlohmann::json GtkWindowControls::run(WindowOp op, std::optional<ResizeEdge> edg
     case WindowOp::IsMaximized: return gtk_window_is_maximized(w) != FALSE;
     case WindowOp::Close: {
       // Later, so the reply to this call is not sent into a window being torn down.
-      g_idle_add_full(G_PRIORITY_DEFAULT_IDLE,
-                      [](gpointer window) -> gboolean {
-                        if (!gtk_widget_in_destruction(GTK_WIDGET(window))) gtk_window_close(GTK_WINDOW(window));
-                        return G_SOURCE_REMOVE;
-                      },
-                      g_object_ref(w), g_object_unref);
+      g_idle_add_full(
+          G_PRIORITY_DEFAULT_IDLE,
+          [](gpointer window) -> gboolean {
+            if (!gtk_widget_in_destruction(GTK_WIDGET(window))) gtk_window_close(GTK_WINDOW(window));
+            return G_SOURCE_REMOVE;
+          },
+          g_object_ref(w), g_object_unref);
       break;
     }
     case WindowOp::StartDrag:

@@ -123,8 +123,8 @@ void SelfTest::time_out() {
       if (last_blank_ != nullptr && save_png(last_blank_, screenshot_, why)) {
         std::cout << "self-test: last blank capture saved as " << screenshot_.string() << std::endl;
       }
-      return finish(1, "the window looked blank (almost one colour) in all " + std::to_string(blank_captures_) +
-                           " captures");
+      return finish(
+          1, "the window looked blank (almost one colour) in all " + std::to_string(blank_captures_) + " captures");
     }
     case Stage::Navigate:
     case Stage::WaitBrowser: return finish(1, "timed out waiting for the system browser to be asked");

@@ -44,7 +44,9 @@ std::string EventLog::to_json(const Batch& batch) {
   std::string out = "{\"next\":" + std::to_string(batch.next) + ",\"events\":[";
   for (std::size_t i = 0; i < batch.events.size(); ++i) {
     if (i) out += ',';
-    out += "{\"name\":" + nlohmann::json(batch.events[i].name).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ",\"payload\":" + batch.events[i].payload_json + "}";
+    out += "{\"name\":" +
+           nlohmann::json(batch.events[i].name).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+           ",\"payload\":" + batch.events[i].payload_json + "}";
   }
   return out + "]}";
 }

@@ -17,8 +17,7 @@ struct ServeAccessRules {
   // True when there is no Origin header or it is this server's own origin.
   bool origin_allowed(std::string_view origin_header, bool present) const;
   // True when any of the three carries exactly the token (compared in constant time).
-  bool token_allowed(std::string_view query_token, std::string_view cookie_header,
-                     std::string_view token_header) const;
+  bool token_allowed(std::string_view query_token, std::string_view cookie_header, std::string_view token_header) const;
 };
 
 // The value of cookie `name` in a Cookie header, or "".

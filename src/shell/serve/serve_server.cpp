@@ -106,7 +106,7 @@ void ServeServer::install_routes() {
     const auto body = nlohmann::json::parse(req.body, nullptr, false);
     const auto text = [&](const char* key) {
       return body.is_object() && body.contains(key) && body[key].is_string() ? body[key].get<std::string>()
-                                                                            : std::string();
+                                                                             : std::string();
     };
     res.set_header("Cache-Control", "no-store");
     res.set_content(run_window_message(window_, text("op"), text("edge")), kJson);

@@ -1,10 +1,10 @@
 #pragma once
 #include "bridge/dispatcher.h"
-#include "util/events.h"
 #include "shell/assets.h"
 #include "shell/serve/event_log.h"
 #include "shell/serve/serve_access.h"
 #include "shell/window_ops.h"
+#include "util/events.h"
 
 #include <chrono>
 #include <memory>

@@ -2,7 +2,8 @@
 
 #include "net/http_fetch.h"
 #include "net/http_status.h"
-#include "util/retry_pause.h"
+#include "util/backoff.h"
+#include "util/clock.h"
 #include "util/strings.h"
 
 #include <cstdlib>
@@ -65,11 +66,11 @@ QueryPairs search_pairs(const SearchQuery& q) {
   return pairs;
 }
 
-CurseForgeClient::CurseForgeClient(const BuildConfig& config)
+CurseForgeClient::CurseForgeClient(const BuildConfig& config, Clock& clock)
     : client_(config),
       origin_(config.https_origin(config.hosts.curseforge_api)),
       default_key_(config.curseforge_api_key),
-      sleep_(retry_pause) {}
+      clock_(clock) {}
 
 nlohmann::ordered_json CurseForgeClient::request(const std::string& path, const QueryPairs& query) const {
   std::string target = origin_ + "/v1" + path;
@@ -127,18 +128,18 @@ nlohmann::ordered_json CurseForgeClient::addon_files(std::uint64_t addon_id,
   // Files of a new upload can take a moment to show up: an empty list is asked again.
   std::optional<CommandError> failure;
   for (int n = 1; n <= 3; ++n) {
-    const auto wait = std::chrono::milliseconds(500 * n);
+    const auto wait = linear_backoff(std::chrono::milliseconds(500), n - 1);
     try {
       nlohmann::ordered_json files = data_of(request(path, query), nlohmann::ordered_json::array());
       if (files.is_array() && !files.empty()) return files;
       if (n == 3) return files;
     } catch (const CommandError& e) {
       failure = e;
-      sleep_(wait);
+      clock_.sleep_for(wait);
       if (n == 3) throw *failure;
       continue;
     }
-    sleep_(wait);
+    clock_.sleep_for(wait);
   }
   throw CommandError::io("Failed to fetch CurseForge files.");
 }

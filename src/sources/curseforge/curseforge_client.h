@@ -12,6 +12,10 @@
 #include <utility>
 #include <vector>
 
+namespace brimvale {
+class Clock;
+}
+
 namespace brimvale::curseforge {
 
 // CurseForge's version identifiers of one classic client kind.
@@ -48,9 +52,9 @@ nlohmann::ordered_json category_tree(const nlohmann::ordered_json& answer);
 class CurseForgeClient {
 public:
   static constexpr std::chrono::seconds kTimeout{20};
-  using Sleeper = std::function<void(std::chrono::milliseconds)>;
 
-  explicit CurseForgeClient(const BuildConfig& config);
+  // `clock` waits between the attempts of addon_files.
+  CurseForgeClient(const BuildConfig& config, Clock& clock);
 
   nlohmann::ordered_json search(const SearchQuery& query) const;
   nlohmann::ordered_json addon_details(std::uint64_t addon_id) const;
@@ -62,14 +66,11 @@ public:
   // The parsed answer of GET /v1<path>?<query>.
   nlohmann::ordered_json request(const std::string& path, const QueryPairs& query) const;
 
-  // Waits between attempts of addon_files; tests replace it to record the waits instead.
-  void set_sleeper(Sleeper sleeper) { sleep_ = std::move(sleeper); }
-
 private:
   http::HttpClient client_;
   std::string origin_;
   std::string default_key_;
-  Sleeper sleep_;
+  Clock& clock_;
 };
 
 }  // namespace brimvale::curseforge

@@ -34,8 +34,8 @@ std::string default_branch_of(const nlohmann::json& repo_record) {
 
 }  // namespace
 
-GitHubClient::GitHubClient(const BuildConfig& config, const UserData& user_data)
-    : config_(config), user_data_(user_data), http_(config), api_(config), git_(config) {}
+GitHubClient::GitHubClient(const BuildConfig& config, const UserData& user_data, Clock& clock)
+    : config_(config), user_data_(user_data), clock_(clock), http_(config), api_(config), git_(config), cache_(clock) {}
 
 // ---- inspection ------------------------------------------------------------------------
 
@@ -68,7 +68,8 @@ RepoInfo GitHubClient::inspect_through_api(const std::string& owner, const std::
   for (int page = 1; page <= 2; ++page) {
     ApiAnswer answer;
     try {
-      answer = api_.get(base + "/branches?per_page=" + std::to_string(kBranchesPerPage) + "&page=" + std::to_string(page));
+      answer =
+          api_.get(base + "/branches?per_page=" + std::to_string(kBranchesPerPage) + "&page=" + std::to_string(page));
     } catch (const CommandError&) {
       break;  // the branches are a bonus; the repository record already answered
     }

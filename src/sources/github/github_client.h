@@ -1,15 +1,19 @@
 #pragma once
 #include "appdata/build_config.h"
+#include "fs/user_data.h"
+#include "net/http_client.h"
 #include "sources/github/github_api.h"
 #include "sources/github/github_git.h"
 #include "sources/github/github_repo_cache.h"
-#include "net/http_client.h"
-#include "fs/user_data.h"
 
 #include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
+
+namespace brimvale {
+class Clock;
+}
 
 namespace brimvale::github {
 
@@ -25,7 +29,8 @@ class GitHubClient {
 public:
   static constexpr std::chrono::seconds kArchiveTimeout{180};
 
-  GitHubClient(const BuildConfig& config, const UserData& user_data);
+  // `clock` stamps the cache entries and the names of saved archives.
+  GitHubClient(const BuildConfig& config, const UserData& user_data, Clock& clock);
 
   RepoInfo inspect_repo(const std::string& owner, const std::string& repo);
   Fingerprint fingerprint(const std::string& owner, const std::string& repo, const std::optional<std::string>& git_ref);
@@ -47,6 +52,7 @@ private:
 
   const BuildConfig& config_;
   const UserData& user_data_;
+  Clock& clock_;
   http::HttpClient http_;
   ApiClient api_;
   GitLookup git_;

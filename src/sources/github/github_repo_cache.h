@@ -1,11 +1,14 @@
 #pragma once
 #include <chrono>
-#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace brimvale {
+class Clock;
+}
 
 namespace brimvale::github {
 
@@ -18,19 +21,16 @@ struct RepoInfo {
 
 // Repository information of recent inspections, by "owner/repo" in ASCII lower case. An
 // entry is used while younger than 30 minutes. The lock covers reading and replacing an
-// entry only, never a lookup.
+// entry only, never a lookup. Ages are read from the steady time of the clock given.
 class RepoInfoCache {
 public:
-  using Clock = std::function<std::chrono::steady_clock::time_point()>;
   static constexpr std::chrono::seconds kFreshFor{1800};
 
-  RepoInfoCache();
+  explicit RepoInfoCache(Clock& clock);
 
   std::optional<RepoInfo> find(const std::string& owner, const std::string& repo) const;
   // Replaces the entry, stamped with the current time.
   void store(const RepoInfo& info);
-
-  void set_clock(Clock clock);
 
 private:
   struct Entry {
@@ -41,7 +41,7 @@ private:
 
   mutable std::mutex mutex_;
   std::map<std::string, Entry> entries_;
-  Clock clock_;
+  Clock& clock_;
 };
 
 }  // namespace brimvale::github

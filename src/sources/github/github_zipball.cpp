@@ -1,9 +1,9 @@
-#include "sources/github/github_client.h"
 #include "fs/file_io.h"
+#include "sources/github/github_client.h"
 
 #include "sources/github/github_names.h"
+#include "util/clock.h"
 #include "util/strings.h"
-#include "util/time_format.h"
 
 #include <chrono>
 #include <memory>
@@ -48,7 +48,6 @@ void remove_quietly(const std::filesystem::path& path) {
   std::filesystem::remove(path, ignored);
 }
 
-
 }  // namespace
 
 std::filesystem::path GitHubClient::download_zipball(const std::string& owner_in, const std::string& repo_in,
@@ -63,7 +62,7 @@ std::filesystem::path GitHubClient::download_zipball(const std::string& owner_in
   }
 
   const std::filesystem::path path =
-      user_data_.dir() / ("addon-" + owner + "-" + repo + "-" + std::to_string(util::unix_time_ms()) + ".zip");
+      user_data_.dir() / ("addon-" + owner + "-" + repo + "-" + std::to_string(clock_.unix_time_ms()) + ".zip");
 
   const std::string archive = config_.https_origin(config_.hosts.github_archive) + "/" + owner + "/" + repo;
   const std::string site = config_.https_origin(config_.hosts.github_site) + "/" + owner + "/" + repo;
@@ -73,9 +72,12 @@ std::filesystem::path GitHubClient::download_zipball(const std::string& owner_in
     bool api_host;
   };
   const Candidate candidates[] = {
-      {archive + "/zip/refs/heads/" + ref, false}, {archive + "/zip/refs/tags/" + ref, false},
-      {archive + "/zip/" + ref, false},            {site + "/archive/refs/heads/" + ref + ".zip", false},
-      {site + "/archive/refs/tags/" + ref + ".zip", false}, {site + "/archive/" + ref + ".zip", false},
+      {archive + "/zip/refs/heads/" + ref, false},
+      {archive + "/zip/refs/tags/" + ref, false},
+      {archive + "/zip/" + ref, false},
+      {site + "/archive/refs/heads/" + ref + ".zip", false},
+      {site + "/archive/refs/tags/" + ref + ".zip", false},
+      {site + "/archive/" + ref + ".zip", false},
       {api + "/zipball/" + ref, true},
   };
 

@@ -5,12 +5,16 @@
 /** The web service's address when the core answers without one. */
 export const DEFAULT_BACKEND_URL = 'https://brimvale.app';
 
-/** Registrable domains of the remote services whose plain fetch requests go through the core. */
-export const REMOTE_DOMAINS = {
+/**
+ * Hosts of the remote services, by role, as the core's build configuration names them. The
+ * page routes a request through the core exactly when the core's host rules accept it.
+ */
+export const REMOTE_HOSTS = {
   webService: 'brimvale.app',
   githubSite: 'github.com',
   githubUserContent: 'githubusercontent.com',
-  curseforge: 'curseforge.com',
+  curseforgeSite: 'www.curseforge.com',
+  curseforgeApi: 'api.curseforge.com',
   curseforgeCdn: 'forgecdn.net',
   curseforgeOldCdn: 'cursecdn.com',
 } as const;

@@ -1,33 +1,32 @@
+import { readFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
 import type { HttpAnswer, HttpRequestArgs } from '@/native/commands';
 import { installFetchRouting } from './fetchRouting';
-import { isRoutedUrl, routedDomains, setWebServiceAddress } from './remoteDomains';
+import { isRoutedUrl, routedHostRules, setWebServiceAddress } from './remoteDomains';
+
+// The same table the core's host-policy test reads, so the two cannot drift apart.
+const hostTable = JSON.parse(
+  readFileSync(fileURLToPath(new URL('../../../tests/fixtures/routed-hosts.json', import.meta.url)), 'utf8'),
+) as { cases: [string, boolean][] };
 
 describe('which requests go through the core', () => {
+  it.each(hostTable.cases)('https://%s/ -> %s', (host, routed) => {
+    expect(isRoutedUrl(`https://${host}/x`)).toBe(routed);
+  });
+
   it.each([
-    ['https://brimvale.app/wp-json/wp/v2/', true],
-    ['https://cdn.brimvale.app/x.png', true],
-    ['https://notbrimvale.app/', false],
-    ['https://brimvale.app.evil.example/', false],
     ['http://brimvale.app/', false],
-    ['https://github.com/o/r', true],
-    ['https://raw.githubusercontent.com/o/r/main/x', true],
-    ['https://evilgithub.com/', false],
-    ['https://www.curseforge.com/wow', true],
-    ['https://api.curseforge.com/v1/mods', true],
-    ['https://media.forgecdn.net/files/1/2/a.zip', true],
-    ['https://edge.cursecdn.com/a.zip', true],
-    ['https://api.github.com/repos/o/r', true],
-    ['https://example.com/', false],
     ['/api/invoke', false],
     ['not a url', false],
+    ['https://media.forgecdn.net/files/1/2/a.zip', true],
   ])('%s -> %s', (url, routed) => {
     expect(isRoutedUrl(url)).toBe(routed);
   });
 
   it('follows the web-service address the core reports', () => {
     setWebServiceAddress('https://web.brimvale.localhost:8443/');
-    expect(routedDomains()[0]).toBe('web.brimvale.localhost');
+    expect(routedHostRules()[0]).toEqual({ host: 'web.brimvale.localhost', match: 'domainAndSubdomains' });
     expect(isRoutedUrl('https://web.brimvale.localhost:8443/wp-json/wp/v2/')).toBe(true);
     expect(isRoutedUrl('https://brimvale.app/')).toBe(false);
     setWebServiceAddress('https://brimvale.app');
