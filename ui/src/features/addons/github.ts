@@ -2,7 +2,7 @@
 // reads owner, repository and a reference out of a URL, and picks the branch that fits the
 // game's expansion.
 import type { GithubFingerprint, GithubRepoInfo } from '@/native/commands';
-import { REMOTE_DOMAINS } from '@/lib/config';
+import { REMOTE_HOSTS } from '@/lib/config';
 import { asciiLower } from './names';
 
 export interface GitHubUrl {
@@ -24,7 +24,7 @@ function decode(segment: string): string {
   }
 }
 
-export function parseGitHubUrl(input: string, siteHost: string = REMOTE_DOMAINS.githubSite): GitHubUrl | null {
+export function parseGitHubUrl(input: string, siteHost: string = REMOTE_HOSTS.githubSite): GitHubUrl | null {
   let url: URL;
   try {
     url = new URL(String(input ?? '').trim());

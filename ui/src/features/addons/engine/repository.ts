@@ -2,7 +2,7 @@
 // extracted into the job's own scratch folder, its addon folders are found and assembled
 // there, and AddOns changes only under the install lock, through the same replacement as
 // catalogue installs.
-import { REMOTE_DOMAINS } from '@/lib/config';
+import { REMOTE_HOSTS } from '@/lib/config';
 import { detectRepositoryLayout, type PlannedFolder } from './archiveLayout';
 import { AddonError, findName, isInstallPermissionError, messageOf } from './fileOps';
 import { parseGitHubUrl, repoKey, type GitHubUrl } from '../github';
@@ -31,7 +31,7 @@ export type RepositoryImportResult =
 const BAR = { download: 60, install: 85, cleanup: 95, done: 100 };
 
 export function repositoryUrlOf(url: GitHubUrl): string {
-  return `https://${REMOTE_DOMAINS.githubSite}/${url.owner}/${url.repo}`;
+  return `https://${REMOTE_HOSTS.githubSite}/${url.owner}/${url.repo}`;
 }
 
 export function createRepositoryInstaller(rt: Runtime) {
