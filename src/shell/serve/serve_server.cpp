@@ -12,7 +12,11 @@ namespace brimvale::shell {
 
 namespace {
 
-constexpr const char* kJson = "application/json";
+// Answers go to a browser on the same machine, where compressing them costs far more than it
+// saves: brotli takes hundreds of milliseconds for an AddOns scan answer. cpp-httplib
+// compresses the exact type "application/json" when the browser offers it, so answers carry
+// the charset-qualified type and go out as they are.
+constexpr const char* kJson = "application/json; charset=utf-8";
 
 void forbid(httplib::Response& res) {
   res.status = 403;
