@@ -25,9 +25,12 @@ function decode(segment: string): string {
 }
 
 export function parseGitHubUrl(input: string, siteHost: string = REMOTE_HOSTS.githubSite): GitHubUrl | null {
+  const text = String(input ?? '').trim();
+  // Most records have no project address; skip the parser (and its exception) for them.
+  if (!/^https?:\/\//i.test(text)) return null;
   let url: URL;
   try {
-    url = new URL(String(input ?? '').trim());
+    url = new URL(text);
   } catch {
     return null;
   }

@@ -28,15 +28,28 @@ function escapeKey(key: string): string {
   return key.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 }
 
+// A scan parses hundreds of files; each key's pattern is built once.
+const patterns = new Map<string, RegExp>();
+
+function pattern(key: string, kind: 'value' | 'flag'): RegExp {
+  const id = `${kind}:${key}`;
+  let found = patterns.get(id);
+  if (!found) {
+    const tail = kind === 'value' ? '(.*?)' : 'true';
+    found = new RegExp(`^${escapeKey(key)}:[ \\t]*${tail}[ \\t\\r]*$`, 'm');
+    patterns.set(id, found);
+  }
+  return found;
+}
+
 /** "Key:" at the start of a line; the rest of that line, trimmed. */
 function lineValue(text: string, key: string): string | undefined {
-  const match = new RegExp(`^${escapeKey(key)}:[ \\t]*(.*?)[ \\t\\r]*$`, 'm').exec(text);
-  const value = match?.[1]?.trim();
+  const value = pattern(key, 'value').exec(text)?.[1]?.trim();
   return value ? value : undefined;
 }
 
 function flag(text: string, key: string): boolean {
-  return new RegExp(`^${escapeKey(key)}:[ \\t]*true[ \\t\\r]*$`, 'm').test(text);
+  return pattern(key, 'flag').test(text);
 }
 
 export function parseMetadata(text: string): AddonMetadata {

@@ -95,6 +95,33 @@ export function readFolderScan(raw: unknown): FolderScan {
   return { folders, records };
 }
 
+interface CatalogIndex {
+  byId: Map<number, CatalogAddon>;
+  /** Main folder, lower-cased -> the catalogue addons whose main folder it is. */
+  byMain: Map<string, CatalogAddon[]>;
+}
+
+function addToIndex(index: CatalogIndex, record: CatalogAddon): void {
+  if (!record || typeof record.id !== 'number' || index.byId.has(record.id)) return;
+  index.byId.set(record.id, record);
+  const main = mainFolderOf(record);
+  if (!main) return;
+  const key = asciiLower(main);
+  index.byMain.set(key, [...(index.byMain.get(key) ?? []), record]);
+}
+
+const catalogIndexes = new WeakMap<CatalogAddon[], CatalogIndex>();
+
+function catalogIndexOf(records: CatalogAddon[]): CatalogIndex {
+  let index = catalogIndexes.get(records);
+  if (!index) {
+    index = { byId: new Map(), byMain: new Map() };
+    for (const record of records) addToIndex(index, record);
+    catalogIndexes.set(records, index);
+  }
+  return index;
+}
+
 export interface ScannerDeps {
   native: AddonNative;
   catalog: CatalogAccess;
@@ -204,23 +231,16 @@ export function createScanner(deps: ScannerDeps) {
       }),
     ]);
     const records = [...loaded];
-    if (records.length > 0) {
-      catalog.storeFullCatalog(options.expansion, records);
-      options.setCatalog?.(records);
+    if (loaded.length > 0) {
+      catalog.storeFullCatalog(options.expansion, loaded);
+      options.setCatalog?.(loaded);
     }
 
-    // 4. Indexes.
-    const byId = new Map<number, CatalogAddon>();
-    const byMain = new Map<string, CatalogAddon[]>();
-    const index = (record: CatalogAddon) => {
-      if (!record || typeof record.id !== 'number' || byId.has(record.id)) return;
-      byId.set(record.id, record);
-      const main = mainFolderOf(record);
-      if (!main) return;
-      const key = asciiLower(main);
-      byMain.set(key, [...(byMain.get(key) ?? []), record]);
-    };
-    records.forEach(index);
+    // 4. Indexes (the same catalogue between scans is indexed once).
+    const base = catalogIndexOf(loaded);
+    const byId = new Map(base.byId);
+    const byMain = new Map(base.byMain);
+    const index = (record: CatalogAddon) => addToIndex({ byId, byMain }, record);
     const lookup = (id: number) => byId.get(id);
 
     const metaOf = new Map<string, AddonMetadata>();
@@ -314,10 +334,12 @@ export function createScanner(deps: ScannerDeps) {
       }
       return undefined;
     };
+    const keyById = new Map<number, string>();
     const removeEntry = (key: string) => {
       const entry = entries[key];
       if (!entry) return;
       indexEntry(key, entry, false);
+      if (keyById.get(entry.id) === key) keyById.delete(entry.id);
       delete entries[key];
       viaOwnMain.delete(key);
     };
@@ -364,9 +386,8 @@ export function createScanner(deps: ScannerDeps) {
         removeEntry(otherKey);
       }
       if (record.id) {
-        for (const [otherKey, other] of Object.entries(entries)) {
-          if (other.id === record.id && otherKey !== key) removeEntry(otherKey);
-        }
+        const sameId = keyById.get(record.id);
+        if (sameId !== undefined && sameId !== key) removeEntry(sameId);
       }
       removeEntry(key);
       const entry = decorate(record, meta, folder);
@@ -374,6 +395,7 @@ export function createScanner(deps: ScannerDeps) {
       foldersMemo.set(entry, folders);
       rootMemo.set(entry, rootOf(record));
       indexEntry(key, entry, true);
+      if (entry.id) keyById.set(entry.id, key);
       viaOwnMain.set(key, viaMain);
     }
 
