@@ -102,7 +102,7 @@ try {
   console.log(`warm scan:                         ${fmt(scan)}  (${result.entries} addons)`);
   console.log(`  scan_addon_folder_metadata alone: ${fmt(folder)}`);
   console.log(`  one bridge round trip:            ${fmt(trip)}`);
-  console.log(`  the rest (matching in the page, 2 more round trips): about ${(scan.median - folder.median).toFixed(1)} ms`);
+  console.log(`  the rest (matching in the page; the undo purge runs beside the folder scan): about ${(scan.median - folder.median).toFixed(1)} ms`);
   console.log(`target: under 500 ms a scan -> ${scan.median < 500 ? 'met' : 'MISSED'}`);
 } finally {
   await context.close();
