@@ -19,7 +19,7 @@ export function translate(key: string, params?: Record<string, unknown>): string
   return node.replace(/\{\{(\w+)\}\}/g, (whole, name: string) => (params && name in params ? String(params[name]) : whole));
 }
 
-export interface AddonSpec {
+export interface AddonFields {
   id: number;
   title: string;
   folders: [string, '1' | '0'][];
@@ -32,21 +32,21 @@ export interface AddonSpec {
   git_ref?: string;
 }
 
-export function addon(spec: AddonSpec): CatalogAddon {
+export function addon(fields: AddonFields): CatalogAddon {
   return {
-    id: spec.id,
-    title: { rendered: spec.title },
+    id: fields.id,
+    title: { rendered: fields.title },
     type: `${EXPANSION}-addons`,
-    featured_image: `https://img.test/${spec.id}.png`,
+    featured_image: `https://img.test/${fields.id}.png`,
     custom_fields: {
-      folder_list: spec.folders,
-      version: spec.version ?? '1.0.0',
-      file: spec.file ?? `https://web.test/files/${spec.title.replace(/\W/g, '')}-${spec.version ?? '1.0.0'}.zip`,
-      website_link: spec.website_link ?? '',
-      variation: spec.variation ? String(spec.variation) : '',
-      has_variations: spec.has_variations ?? [],
-      title_toc: spec.title_toc ?? '',
-      git_ref: spec.git_ref ?? '',
+      folder_list: fields.folders,
+      version: fields.version ?? '1.0.0',
+      file: fields.file ?? `https://web.test/files/${fields.title.replace(/\W/g, '')}-${fields.version ?? '1.0.0'}.zip`,
+      website_link: fields.website_link ?? '',
+      variation: fields.variation ? String(fields.variation) : '',
+      has_variations: fields.has_variations ?? [],
+      title_toc: fields.title_toc ?? '',
+      git_ref: fields.git_ref ?? '',
     },
   };
 }
@@ -57,8 +57,8 @@ export function toc(title: string, version?: string): string {
 }
 
 /** Archive entries of single-folder addons: folder -> files. */
-export function folders(spec: Record<string, Record<string, string>>): ZipEntry[] {
-  return Object.entries(spec).flatMap(([folder, files]) => [
+export function folders(fields: Record<string, Record<string, string>>): ZipEntry[] {
+  return Object.entries(fields).flatMap(([folder, files]) => [
     { name: `${folder}/` },
     ...Object.entries(files).map(([name, data]) => ({ name: `${folder}/${name}`, data })),
   ]);
