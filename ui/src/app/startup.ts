@@ -121,6 +121,10 @@ export async function startRenderer(): Promise<void> {
       step('setup mode', () => checkSetupMode(native)),
     ]);
     await showMainApplication(native);
+    // Browser mode only: the end-to-end tests drive the addon engine through this handle.
+    if (document.documentElement.dataset.transport === 'serve') {
+      await step('addon test hook', async () => (await import('./addonTestHook')).installAddonTestHook(window));
+    }
   } catch (error) {
     console.error('[Brimvale] Failed to start renderer:', error);
   }
