@@ -17,6 +17,8 @@ CommandTable build_command_table(AppContext& app) {
   register_game_commands(table, app.game_monitor);
   register_github_commands(table, app.github);
   register_curseforge_commands(table, app.curseforge);
+  register_updater_commands(table, app.updater, app.update_state, app.program_exit, app.startup);
+  register_installer_commands(table, app.installer, app.setup_ui, app.program_exit);
   return table;
 }
 

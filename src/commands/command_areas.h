@@ -13,6 +13,12 @@ class DevLog;
 class EventHub;
 class GameMonitor;
 class HttpProxy;
+class Installer;
+class ProgramExit;
+class Updater;
+struct SetupUiState;
+struct StartupRecord;
+struct UpdateState;
 class SettingsStore;
 class UserData;
 class ZipDownloader;
@@ -39,5 +45,9 @@ void register_shell_commands(CommandTable& table, DesktopShell& shell);
 void register_game_commands(CommandTable& table, GameMonitor& monitor);
 void register_github_commands(CommandTable& table, github::GitHubClient& github);
 void register_curseforge_commands(CommandTable& table, curseforge::CurseForgeClient& curseforge);
+void register_updater_commands(CommandTable& table, Updater& updater, UpdateState& state, ProgramExit& exit,
+                               const StartupRecord& startup);
+void register_installer_commands(CommandTable& table, Installer& installer, const SetupUiState& setup,
+                                 ProgramExit& exit);
 
 }  // namespace brimvale

@@ -72,6 +72,43 @@ struct SpawnSetup {
 
 }  // namespace
 
+namespace {
+
+void spawn_detached(std::vector<std::string> argv, const std::string& folder, char** env) {
+  std::vector<char*> raw;
+  for (auto& a : argv) raw.push_back(a.data());
+  raw.push_back(nullptr);
+
+  SpawnSetup setup;
+  int rc = 0;
+  for (int fd = 0; fd <= 2 && rc == 0; ++fd) {
+    rc = posix_spawn_file_actions_addopen(&setup.actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+  }
+  if (rc == 0) rc = posix_spawn_file_actions_addchdir_np(&setup.actions, folder.c_str());
+  // The child must not inherit our blocked or ignored signals.
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  if (rc == 0) rc = posix_spawnattr_setsigmask(&setup.attr, &none);
+  if (rc == 0) rc = posix_spawnattr_setsigdefault(&setup.attr, &all);
+  if (rc == 0)
+    rc = posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  if (rc != 0) launch_failed(rc);
+
+  pid_t pid = 0;
+  rc = posix_spawn(&pid, raw[0], &setup.actions, &setup.attr, raw.data(), env);
+  if (rc != 0) launch_failed(rc);
+  // The child is not waited for; a detached reaper collects its exit status so that it
+  // does not linger as a zombie for the rest of our run.
+  std::thread([pid] {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+}
+
+}  // namespace
+
 void start_game_client(const std::filesystem::path& exe) {
   std::vector<std::string> argv;
   if (util::ascii_lower(exe.extension().string()) == ".exe") {
@@ -83,37 +120,24 @@ void start_game_client(const std::filesystem::path& exe) {
   } else {
     argv = {exe.string()};
   }
-  std::vector<char*> raw;
-  for (auto& a : argv) raw.push_back(a.data());
-  raw.push_back(nullptr);
-
-  SpawnSetup setup;
-  int rc = 0;
-  for (int fd = 0; fd <= 2 && rc == 0; ++fd) {
-    rc = posix_spawn_file_actions_addopen(&setup.actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
-  }
   const std::string folder = exe.parent_path().empty() ? std::string(".") : exe.parent_path().string();
-  if (rc == 0) rc = posix_spawn_file_actions_addchdir_np(&setup.actions, folder.c_str());
-  // The client must not inherit our blocked or ignored signals.
-  sigset_t none, all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  if (rc == 0) rc = posix_spawnattr_setsigmask(&setup.attr, &none);
-  if (rc == 0) rc = posix_spawnattr_setsigdefault(&setup.attr, &all);
-  if (rc == 0)
-    rc = posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  if (rc != 0) launch_failed(rc);
+  spawn_detached(std::move(argv), folder, environ);
+}
 
-  pid_t pid = 0;
-  rc = posix_spawn(&pid, raw[0], &setup.actions, &setup.attr, raw.data(), environ);
-  if (rc != 0) launch_failed(rc);
-  // The client is not waited for; a detached reaper collects its exit status so that it
-  // does not linger as a zombie for the rest of our run.
-  std::thread([pid] {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
+void start_detached(const std::filesystem::path& exe, const std::vector<std::string>& args,
+                    const std::filesystem::path& cwd, const std::vector<std::string>& drop_env) {
+  std::vector<std::string> argv{exe.string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view entry(*e);
+    bool dropped = false;
+    for (const auto& name : drop_env)
+      if (entry.size() > name.size() && entry.starts_with(name) && entry[name.size()] == '=') dropped = true;
+    if (!dropped) env.push_back(*e);
+  }
+  env.push_back(nullptr);
+  spawn_detached(std::move(argv), cwd.string(), env.data());
 }
 
 }  // namespace brimvale::platform

@@ -51,6 +51,10 @@ std::filesystem::path web_view_root() {
 
 }  // namespace
 
+void request_desktop_quit() {
+  post_to_ui([] { gtk_main_quit(); });
+}
+
 int run_desktop(DesktopShell& desktop, EventHub& events, Dispatcher& dispatcher, const AssetSource& assets,
                 const DesktopOptions& options) {
   if (!gtk_init_check(nullptr, nullptr)) {

@@ -15,6 +15,9 @@ struct DesktopOptions {
   std::optional<std::filesystem::path> self_test_screenshot;
 };
 
+// Ends the event loop of run_desktop from any thread (the window closes as if by the user).
+void request_desktop_quit();
+
 // Opens the main window with the interface and runs the event loop until it closes.
 // Returns the process exit status (1 when no display is available).
 int run_desktop(DesktopShell& desktop, EventHub& events, Dispatcher& dispatcher, const AssetSource& assets,
