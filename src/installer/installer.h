@@ -2,6 +2,7 @@
 #include "installer/setup_mode.h"
 #include "util/program_exit.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>

@@ -132,7 +132,7 @@ protected:
 
   std::vector<std::pair<int, std::string>> progress() const {
     std::vector<std::pair<int, std::string>> out;
-    for (const auto& p : events_->payloads("setup-install-progress")) out.emplace_back(p["percent"], p["step"]);
+    for (const auto& p : events_->payloads("setup-install-progress")) out.emplace_back(p["percent"].get<int>(), p["step"].get<std::string>());
     return out;
   }
 
@@ -141,8 +141,10 @@ protected:
 };
 
 TEST_F(InstallerTest, InstallsOnlyTheReleaseFilesAndLeavesTheUsersFiles) {
-  EXPECT_EQ(ok("get_setup_context"),
-            (json{{"active", true}, {"isDev", false}, {"installDir", (home() / "xdg-data" / "Brimvale").string()}}));
+  EXPECT_EQ(ok("get_setup_context").dump(),
+            (nlohmann::ordered_json{
+                 {"active", true}, {"isDev", false}, {"installDir", (home() / "xdg-data" / "Brimvale").string()}})
+                .dump());
   ASSERT_TRUE(ok("finish_setup", {{"installDir", (home() / "xdg-data").string()}}).is_null());
   const fs::path install = home() / "xdg-data" / "Brimvale";
 
