@@ -24,11 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool exists_no_follow(const fs::path& p) {
-  std::error_code ec;
-  return fs::exists(fs::symlink_status(p, ec));
-}
-
 // The key two folders are compared by: links resolved where the folders exist.
 std::string folder_key(const fs::path& p) {
   std::error_code ec;

@@ -3,6 +3,7 @@
 #include "core/stand_in_server.h"
 #include "core/test_support.h"
 #include "fs/folder_replace.h"
+#include "fs/robust_fs.h"
 #include "installer/desktop_entry.h"
 #include "installer/installer.h"
 

@@ -136,7 +136,9 @@ TEST_F(UpdaterTest, ValidReleaseIsSwitchedInAndRestartStartsTheNewCopy) {
   ASSERT_GE(progress.size(), 2u);
   for (std::size_t i = 0; i + 1 < progress.size(); ++i) {
     EXPECT_LE(progress[i].get<int>(), 99);
-    if (i > 0) EXPECT_GE(progress[i].get<int>(), progress[i - 1].get<int>());
+    if (i > 0) {
+      EXPECT_GE(progress[i].get<int>(), progress[i - 1].get<int>());
+    }
   }
   EXPECT_EQ(progress.back(), 100);
   EXPECT_TRUE(app_->update_state.downloaded);
