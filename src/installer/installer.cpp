@@ -32,8 +32,8 @@ std::string folder_key(const fs::path& p) {
 }
 
 bool is_within_key(const std::string& child, const std::string& root) {
-  return child == root || (child.size() > root.size() && child.starts_with(root) &&
-                           (root == "/" || child[root.size()] == '/'));
+  return child == root ||
+         (child.size() > root.size() && child.starts_with(root) && (root == "/" || child[root.size()] == '/'));
 }
 
 void remove_quietly(const fs::path& p, Clock& clock) {
@@ -49,17 +49,20 @@ void check_replaceable_target(const fs::path& install, const std::string& exe_na
   const auto status = fs::symlink_status(install, ec);
   if (!fs::exists(status)) return;
   const bool empty = fs::is_directory(status) && fs::is_empty(install, ec) && !ec;
-  const bool holds_program = fs::is_directory(status) && fs::is_regular_file(fs::symlink_status(install / exe_name, ec));
+  const bool holds_program =
+      fs::is_directory(status) && fs::is_regular_file(fs::symlink_status(install / exe_name, ec));
   if (empty || holds_program) return;
-  throw CommandError::invalid_path("The selected folder already holds other files. Choose an empty folder or an "
-                                   "existing Brimvale installation.");
+  throw CommandError::invalid_path(
+      "The selected folder already holds other files. Choose an empty folder or an "
+      "existing Brimvale installation.");
 }
 
 void write_text(const fs::path& file, const std::string& text, bool executable) {
   fs::create_directories(file.parent_path());
   file_io::write_file_atomic(file, text);
-  if (executable) fs::permissions(file, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
-                                  fs::perm_options::add);
+  if (executable)
+    fs::permissions(file, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                    fs::perm_options::add);
 }
 
 }  // namespace

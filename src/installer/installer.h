@@ -36,8 +36,7 @@ void carry_out_setup_finish(const SetupFinish& finish, std::uint32_t pid);
 // The per-user installer behind the setup commands.
 class Installer {
 public:
-  Installer(SetupUiState& setup, SettingsStore& settings, const StartupRecord& startup, EventHub& events,
-            Clock& clock)
+  Installer(SetupUiState& setup, SettingsStore& settings, const StartupRecord& startup, EventHub& events, Clock& clock)
       : setup_(setup), settings_(settings), startup_(startup), events_(events), clock_(clock) {}
 
   // The folder the page suggests: $XDG_DATA_HOME/Brimvale, else the application folder.

@@ -106,8 +106,8 @@ ReleaseManifest parse_release_manifest(std::string_view json_text, std::string_v
   m.version = required_text(doc, "version");
   if (!compare_versions(m.version, "0.0.0"))
     throw std::runtime_error("The release manifest's version \"" + m.version + "\" is not a semantic version.");
-  if (auto notes = doc.find("notes"); notes != doc.end() && notes->is_string() &&
-                                      !util::trim(notes->get<std::string>()).empty())
+  if (auto notes = doc.find("notes");
+      notes != doc.end() && notes->is_string() && !util::trim(notes->get<std::string>()).empty())
     m.notes = notes->get<std::string>();
   const nlohmann::json* source = &doc;
   if (auto platforms = doc.find("platforms"); platforms != doc.end()) {

@@ -2,10 +2,10 @@
 
 #include "errors/command_error.h"
 #include "fs/folder_replace.h"
+#include "fs/release_files.h"
 #include "fs/robust_fs.h"
 #include "fs/zip_extract.h"
 #include "platform/file_writer.h"
-#include "fs/release_files.h"
 #include "updater/minisign.h"
 #include "updater/release_manifest.h"
 #include "updater/update_progress.h"
@@ -129,8 +129,8 @@ std::string Updater::fetch_manifest_text() const {
     throw UpdateFailure(e.message());
   }
   if (head.status < 200 || head.status > 299)
-    throw UpdateFailure("Could not fetch a valid release JSON from the remote (status " +
-                        std::to_string(head.status) + ").");
+    throw UpdateFailure("Could not fetch a valid release JSON from the remote (status " + std::to_string(head.status) +
+                        ").");
   return collector.body;
 }
 
@@ -199,8 +199,7 @@ void Updater::download(const std::string& url, const fs::path& file) const {
   sink.finish();
 }
 
-void Updater::download_and_install(const std::string& url, const std::string& signature_text,
-                                   const fs::path& install) {
+void Updater::download_and_install(const std::string& url, const std::string& signature_text, const fs::path& install) {
   // Refused before anything is fetched: a folder with files that are not the program's
   // (a build folder, /usr/bin) must never be swapped away.
   check_replaceable_installation(install);

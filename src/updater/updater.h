@@ -33,8 +33,7 @@ public:
   static constexpr std::chrono::minutes kDownloadTimeout{10};
   static constexpr std::chrono::seconds kManifestTimeout{30};
 
-  Updater(const BuildConfig& config, const StartupRecord& startup, UpdateState& state, EventHub& events,
-          Clock& clock);
+  Updater(const BuildConfig& config, const StartupRecord& startup, UpdateState& state, EventHub& events, Clock& clock);
 
   // The whole check-download-install sequence. A second call while one runs returns at once
   // without any event (two downloads would race to install).

@@ -1,11 +1,11 @@
 // The per-user installer: folder rules, the desktop entry, and finish_setup from a folder
 // that also holds the user's own files.
+#include "installer/installer.h"
 #include "core/stand_in_server.h"
 #include "core/test_support.h"
 #include "fs/folder_replace.h"
 #include "fs/robust_fs.h"
 #include "installer/desktop_entry.h"
-#include "installer/installer.h"
 
 #include <gtest/gtest.h>
 
@@ -133,7 +133,8 @@ protected:
 
   std::vector<std::pair<int, std::string>> progress() const {
     std::vector<std::pair<int, std::string>> out;
-    for (const auto& p : events_->payloads("setup-install-progress")) out.emplace_back(p["percent"].get<int>(), p["step"].get<std::string>());
+    for (const auto& p : events_->payloads("setup-install-progress"))
+      out.emplace_back(p["percent"].get<int>(), p["step"].get<std::string>());
     return out;
   }
 
@@ -167,11 +168,10 @@ TEST_F(InstallerTest, InstallsOnlyTheReleaseFilesAndLeavesTheUsersFiles) {
   const std::string in = install.string();
   EXPECT_EQ(read_text(home() / "config" / "brimvale" / "install.ini"),
             "[Brimvale]\nInstallLocation=" + in + "\nUninstallString=\"" + in + "/uninstall.sh\"\nDisplayIcon=\"" + in +
-                "/brimvale\"\nQuietUninstallString=\"" + in + "/uninstall.sh\" --quiet\nShortcut=" +
-                (home() / "xdg-data/applications/Brimvale.desktop").string() +
+                "/brimvale\"\nQuietUninstallString=\"" + in +
+                "/uninstall.sh\" --quiet\nShortcut=" + (home() / "xdg-data/applications/Brimvale.desktop").string() +
                 "\nShortcut=" + (home() / "Desktop/Brimvale.desktop").string() + "\n");
-  EXPECT_NE(read_text(home() / "Desktop" / "Brimvale.desktop").find("Exec=\"" + in + "/brimvale\""),
-            std::string::npos);
+  EXPECT_NE(read_text(home() / "Desktop" / "Brimvale.desktop").find("Exec=\"" + in + "/brimvale\""), std::string::npos);
   EXPECT_TRUE(app_->settings.load().setupCompleted);
   EXPECT_FALSE(fs::exists(app_dir_ / ".setup-pending"));
   EXPECT_FALSE(ok("is_setup_mode").get<bool>());
@@ -185,12 +185,13 @@ TEST_F(InstallerTest, InstallsOnlyTheReleaseFilesAndLeavesTheUsersFiles) {
     if (rel != "holiday.jpg" && !rel.starts_with("Notes") && text != "/") finish.cleanup_files.push_back(rel);
   carry_out_setup_finish(finish, 2147483000u);  // a process that is long gone
   ::unsetenv("BRIMVALE_SETUP");
-  ASSERT_TRUE(eventually([&] { return fs::exists(install / "started.marker") && fs::file_size(install / "started.marker") > 0; }));
+  ASSERT_TRUE(eventually(
+      [&] { return fs::exists(install / "started.marker") && fs::file_size(install / "started.marker") > 0; }));
   EXPECT_EQ(read_text(install / "started.marker"), "started setup=unset\n");
   ASSERT_TRUE(eventually([&] { return !fs::exists(app_dir_ / "lib") && !fs::exists(app_dir_ / "brimvale"); }));
-  EXPECT_EQ(tree_of(app_dir_), (std::map<std::string, std::string>{{"Notes", "/"},
-                                                                    {"Notes/todo.txt", "the user's notes"},
-                                                                    {"holiday.jpg", "the user's photo"}}));
+  EXPECT_EQ(tree_of(app_dir_),
+            (std::map<std::string, std::string>{
+                {"Notes", "/"}, {"Notes/todo.txt", "the user's notes"}, {"holiday.jpg", "the user's photo"}}));
 }
 
 TEST_F(InstallerTest, FailedCopyLeavesTheInstallationAsItWas) {

@@ -23,15 +23,15 @@ TEST(UpdateProgress, ContentLengthAndPercentages) {
     std::vector<unsigned> expected;
   };
   const std::vector<Case> cases = {
-      {std::nullopt, {10, 20}, {0, 0}},                    // no length
-      {"0", {5}, {0}},                                     // 0 counts as unknown
-      {"+12", {6, 6}, {50, 99}},                           // leading plus; never 100 while downloading
-      {"1e3", {500}, {0}},                                 // not a plain decimal number
-      {" 100", {50}, {0}},                                 // blanks are not digits
-      {"18446744073709551616", {1}, {0}},                  // overflows 64 bits
-      {"18446744073709551615", {1ull << 62}, {25}},        // the largest length, exact
-      {"1000", {400, 400, 200}, {40, 80, 99}},             // rising, held at 99
-      {"1000", {1500}, {99}},                              // more than announced
+      {std::nullopt, {10, 20}, {0, 0}},              // no length
+      {"0", {5}, {0}},                               // 0 counts as unknown
+      {"+12", {6, 6}, {50, 99}},                     // leading plus; never 100 while downloading
+      {"1e3", {500}, {0}},                           // not a plain decimal number
+      {" 100", {50}, {0}},                           // blanks are not digits
+      {"18446744073709551616", {1}, {0}},            // overflows 64 bits
+      {"18446744073709551615", {1ull << 62}, {25}},  // the largest length, exact
+      {"1000", {400, 400, 200}, {40, 80, 99}},       // rising, held at 99
+      {"1000", {1500}, {99}},                        // more than announced
   };
   for (const auto& c : cases) {
     UpdateProgress progress(parse_content_length(c.header));
@@ -109,8 +109,8 @@ TEST_F(UpdaterTest, OutcomesWithoutADownload) {
     std::string release;
     std::vector<std::string> events;
   };
-  for (const Case& c : std::vector<Case>{{"missing", {"update-checking"}},
-                                         {"same", {"update-checking", "update-not-available"}}}) {
+  for (const Case& c :
+       std::vector<Case>{{"missing", {"update-checking"}}, {"same", {"update-checking", "update-not-available"}}}) {
     events_ = std::make_shared<RecordingSink>();
     app_->events.attach(events_);
     check(c.release);
