@@ -212,15 +212,18 @@ TEST_F(InstallerTest, FailedCopyLeavesTheInstallationAsItWas) {
 TEST_F(InstallerTest, RefusedChoicesTouchNothing) {
   write(home() / "Mine" / "Brimvale" / "diary.txt", "private");
   struct Case {
+    fs::path app;  // the folder the installer runs from
     std::string dir;
     std::string message;
   };
   for (const Case& c : std::vector<Case>{
-           {(app_dir_ / "sub").string(), "Choose a folder outside the current install location."},
-           {home().string(), "The selected folder contains the current install. Choose a different folder."},
-           {(home() / "Mine").string(),
+           {app_dir_, (app_dir_ / "sub").string(), "Choose a folder outside the current install location."},
+           {home() / "Brimvale" / "inner", home().string(),
+            "The selected folder contains the current install. Choose a different folder."},
+           {app_dir_, (home() / "Mine").string(),
             "The selected folder already holds other files. Choose an empty folder or an existing Brimvale "
             "installation."}}) {
+    app_->startup.executable = c.app / "brimvale";
     EXPECT_EQ(error("finish_setup", {{"installDir", c.dir}}),
               (nlohmann::ordered_json{{"code", "INVALID_PATH"}, {"message", c.message}}))
         << c.dir;

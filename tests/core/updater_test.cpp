@@ -1,6 +1,7 @@
 // Self-update: the progress arithmetic, and the whole check against the stand-in update
 // endpoint (which signs its artifacts with a key made at start-up by minisign).
 #include "core/stand_in_server.h"
+#include "fs/robust_fs.h"
 #include "updater/update_progress.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +97,7 @@ protected:
   }
 
   std::vector<std::string> siblings() const {
+    wait_for_trash_removals();  // removed items pass through a trash name first
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(root_)) names.push_back(e.path().filename().string());
     return names;
