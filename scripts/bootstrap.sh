@@ -15,6 +15,8 @@ packages=(
   libcpp-httplib-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev openssl unzip zip time
+  # release signing keys of the stand-in update endpoint; desktop-entry validation
+  minisign desktop-file-utils
   # format check
   clang-format
   # window smoke test and browser end-to-end tests; WebDriver for the real window

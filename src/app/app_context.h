@@ -7,13 +7,16 @@
 #include "fs/user_data.h"
 #include "game/game_monitor.h"
 #include "host/desktop_shell.h"
+#include "installer/installer.h"
 #include "installer/setup_mode.h"
 #include "net/http_proxy.h"
 #include "net/zip_download.h"
 #include "sources/curseforge/curseforge_client.h"
 #include "sources/github/github_client.h"
+#include "updater/updater.h"
 #include "util/clock.h"
 #include "util/events.h"
+#include "util/program_exit.h"
 
 namespace brimvale {
 
@@ -41,6 +44,12 @@ struct AppContext {
   HttpProxy http_proxy{config, clock};
   ZipDownloader zip_downloader{config, user_data, clock};
   SetupUiState setup_ui;
+  // The executable and arguments of this start; the composition root fills it in.
+  StartupRecord startup;
+  ProgramExit program_exit;
+  UpdateState update_state;
+  Updater updater{config, startup, update_state, events, clock};
+  Installer installer{setup_ui, settings, startup, events, clock};
   DesktopShell shell;
   GameMonitor game_monitor{events, clock};
   github::GitHubClient github{config, user_data, clock};

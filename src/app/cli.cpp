@@ -4,6 +4,7 @@
 
 #include "app/app_context.h"
 #include "app/command_registry.h"
+#include "app/program_end.h"
 #include "bridge/dispatcher.h"
 #include "host/scripted_dialogs.h"
 #include "installer/setup_mode.h"
@@ -32,9 +33,18 @@ int run_invoke(const std::vector<std::string>& args) {
   app.setup_ui.active = decide_setup_mode_for_process({});
   // No window here: dialogs answer from a file when one is named (scripts, benchmarks).
   if (!attach_dialog_answers(app.shell)) return 2;
+  app.startup = startup_record_for_process({});
   CommandTable table = build_command_table(app);
   Dispatcher dispatcher(table);
+  app.program_exit.set_handler([&dispatcher] { dispatcher.stop_accepting(); });
   Reply reply = dispatcher.invoke_and_wait(args[0], std::move(arguments));
+  // A command that ends the program (finish_setup, install_update) starts the next process
+  // once its answer is printed.
+  if (app.program_exit.requested()) {
+    std::cout << reply.to_json_text() << std::endl;
+    finish_exit_request(app, dispatcher);
+    return reply.ok() ? 0 : 1;
+  }
   if (reply.kind == Reply::Kind::Rejected) {
     std::cerr << reply.text << "\n";
     return 2;

@@ -19,6 +19,8 @@ CommandTable build_command_table(AppContext& app) {
   register_curseforge_commands(table, app.curseforge);
   register_backup_commands(table, app.shell, app.user_data, app.events, app.clock);
   register_storage_commands(table, app.user_data, app.clock);
+  register_updater_commands(table, app.updater, app.update_state, app.program_exit, app.startup);
+  register_installer_commands(table, app.installer, app.setup_ui, app.program_exit);
   return table;
 }
 

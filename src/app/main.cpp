@@ -2,6 +2,7 @@
 #include "app/cli.h"
 #include "app/command_registry.h"
 #include "app/launch_options.h"
+#include "app/program_end.h"
 #include "app/serve_mode.h"
 #include "appdata/identity.h"
 #include "bridge/dispatcher.h"
@@ -41,13 +42,31 @@ int main(int argc, char** argv) {
 
     AppContext app(BuildConfig::load());
     app.setup_ui.active = decide_setup_mode_for_process(args);
+    app.startup = startup_record_for_process(args);
     CommandTable table = build_command_table(app);
     Dispatcher dispatcher(table);
     shell::EmbeddedAssets assets;
-    if (options.serve) return run_serve(app, dispatcher, assets, options.port);
-    const shell::RunDesktopEntry run_desktop = shell::load_window_module(platform::executable_path().parent_path());
-    return run_desktop(app.shell, app.events, dispatcher, assets,
-                       {app.setup_ui.is_setup_mode(), options.self_test_screenshot, options.automation});
+    // A command that ends the program: nothing new starts, the loop ends, then the running
+    // commands get a bounded time to finish before the next process starts.
+    shell::DesktopQuit desktop_quit;
+    const bool serve = options.serve;
+    app.program_exit.set_handler([&dispatcher, &desktop_quit, serve] {
+      dispatcher.stop_accepting();
+      if (serve)
+        platform::request_termination();
+      else
+        desktop_quit.request();
+    });
+    int status = 0;
+    if (options.serve) {
+      status = run_serve(app, dispatcher, assets, options.port);
+    } else {
+      const shell::RunDesktopEntry run_desktop = shell::load_window_module(platform::executable_path().parent_path());
+      status = run_desktop(app.shell, app.events, dispatcher, assets,
+                           {app.setup_ui.is_setup_mode(), options.self_test_screenshot, options.automation, &desktop_quit});
+    }
+    if (!app.program_exit.requested()) return status;
+    return finish_exit_request(app, dispatcher);
   } catch (const std::exception& e) {
     std::cerr << "[Brimvale] " << e.what() << "\n";
     return 1;

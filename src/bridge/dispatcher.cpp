@@ -68,8 +68,40 @@ void Dispatcher::invoke(const std::string& name, nlohmann::json args, std::funct
     done(std::move(reply));
     return;
   }
-  auto job = [spec, args = std::move(args), done = std::move(done)] { done(run(*spec, args)); };
+  {
+    std::lock_guard lock(idle_mutex_);
+    if (!accepting_) {
+      Reply reply;
+      reply.kind = Reply::Kind::Rejected;
+      reply.text = "command " + name + " refused: the program is ending";
+      done(std::move(reply));
+      return;
+    }
+    ++pending_;
+  }
+  auto job = [this, spec, args = std::move(args), done = std::move(done)] {
+    Reply reply = run(*spec, args);
+    // Counted as finished before the answer goes out, so a command that asks the program
+    // to end can be waited for by the transport that ends it.
+    finished_one();
+    done(std::move(reply));
+  };
   (spec->mode == Mode::Sync ? sync_worker_ : async_pool_)->post(std::move(job));
+}
+
+void Dispatcher::finished_one() {
+  std::lock_guard lock(idle_mutex_);
+  if (--pending_ == 0) idle_.notify_all();
+}
+
+void Dispatcher::stop_accepting() {
+  std::lock_guard lock(idle_mutex_);
+  accepting_ = false;
+}
+
+bool Dispatcher::wait_idle(std::chrono::milliseconds limit) {
+  std::unique_lock lock(idle_mutex_);
+  return idle_.wait_for(lock, limit, [this] { return pending_ == 0; });
 }
 
 Reply Dispatcher::invoke_and_wait(const std::string& name, nlohmann::json args) {

@@ -4,8 +4,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace brimvale {
@@ -33,10 +36,22 @@ public:
   // Waits for the answer; for the command line and tests.
   Reply invoke_and_wait(const std::string& name, nlohmann::json args);
 
+  // Before the program ends: later invocations are rejected at once, so nothing new starts
+  // writing state or extracting files.
+  void stop_accepting();
+  // Waits up to `limit` until no command runs or waits to run; true when none does.
+  bool wait_idle(std::chrono::milliseconds limit);
+
 private:
   static Reply run(const CommandSpec& spec, const nlohmann::json& args);
 
+  void finished_one();
+
   const CommandTable& table_;
+  std::mutex idle_mutex_;
+  std::condition_variable idle_;
+  std::size_t pending_ = 0;
+  bool accepting_ = true;
   // Declared last so that their threads stop before the table reference dangles.
   std::unique_ptr<WorkQueue> sync_worker_;
   std::unique_ptr<WorkQueue> async_pool_;

@@ -13,6 +13,12 @@ class DevLog;
 class EventHub;
 class GameMonitor;
 class HttpProxy;
+class Installer;
+class ProgramExit;
+class Updater;
+struct SetupUiState;
+struct StartupRecord;
+struct UpdateState;
 class SettingsStore;
 class UserData;
 class ZipDownloader;
@@ -43,5 +49,9 @@ void register_curseforge_commands(CommandTable& table, curseforge::CurseForgeCli
 void register_backup_commands(CommandTable& table, DesktopShell& shell, const UserData& user_data, EventHub& events,
                               Clock& clock);
 void register_storage_commands(CommandTable& table, const UserData& user_data, Clock& clock);
+void register_updater_commands(CommandTable& table, Updater& updater, UpdateState& state, ProgramExit& exit,
+                               const StartupRecord& startup);
+void register_installer_commands(CommandTable& table, Installer& installer, const SetupUiState& setup,
+                                 ProgramExit& exit);
 
 }  // namespace brimvale

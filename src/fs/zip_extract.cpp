@@ -61,6 +61,13 @@ Archive open_archive(const fs::path& zip_path, const fs::path& dest, const std::
   throw last ? *last : CommandError::io("Failed to extract ZIP archive.");
 }
 
+bool is_executable_entry(zip_t* z, zip_uint64_t index) {
+  zip_uint8_t opsys = 0;
+  zip_uint32_t attributes = 0;
+  if (zip_file_get_external_attributes(z, index, 0, &opsys, &attributes) != 0) return false;
+  return opsys == ZIP_OPSYS_UNIX && S_ISREG(attributes >> 16) && ((attributes >> 16) & 0111) != 0;
+}
+
 bool is_symlink_entry(zip_t* z, zip_uint64_t index) {
   zip_uint8_t opsys = 0;
   zip_uint32_t attributes = 0;
@@ -165,6 +172,12 @@ void extract_zip_archive(const fs::path& zip_path, const fs::path& dest, const E
       out.write(std::string_view(buffer.data(), static_cast<size_t>(n)));
     }
     out.close();
+    if (limits.keep_executable_bits && is_executable_entry(z, i)) {
+      std::error_code ec;
+      fs::permissions(target, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                      fs::perm_options::add, ec);
+      if (ec) throw os_error(ec);
+    }
   }
 }
 

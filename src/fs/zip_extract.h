@@ -14,6 +14,8 @@ namespace brimvale {
 struct ExtractLimits {
   std::uint64_t max_total_bytes = 2ull << 30;  // 2 GiB
   std::uint64_t max_entries = 100000;
+  // Program archives: a file the archive marks executable (Unix attributes) stays executable.
+  bool keep_executable_bits = false;
 };
 
 // The components of a safe relative entry name ("\" counts as a separator), or nothing

@@ -11,6 +11,9 @@ namespace brimvale::platform {
 class FileWriter {
 public:
   explicit FileWriter(const std::filesystem::path& path);
+  // `private_new`: the file must not exist yet and only its owner may read it (downloads
+  // that are checked before use, so nobody can swap or read them in between).
+  FileWriter(const std::filesystem::path& path, bool private_new);
   ~FileWriter();
   FileWriter(const FileWriter&) = delete;
   FileWriter& operator=(const FileWriter&) = delete;
@@ -18,6 +21,8 @@ public:
   void write(std::string_view bytes);
   // Reports a failure that only shows when the file is closed.
   void close();
+  // Flushes the written bytes to disk.
+  void sync();
 
 private:
   int fd_ = -1;

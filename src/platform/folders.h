@@ -9,6 +9,11 @@ std::filesystem::path roaming_data_dir();
 std::filesystem::path local_data_dir();
 // Per-user configuration folder ($XDG_CONFIG_HOME, else ~/.config).
 std::filesystem::path config_dir();
+// The user's home folder ($HOME, else the password database).
+std::filesystem::path home_dir();
+// The user's desktop folder: XDG_DESKTOP_DIR of user-dirs.dirs, else ~/Desktop. It may not
+// exist, and may be the home folder itself where no desktop is configured.
+std::filesystem::path desktop_dir();
 // Full path of the running executable.
 std::filesystem::path executable_path();
 

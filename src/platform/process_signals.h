@@ -7,5 +7,7 @@ namespace brimvale::platform {
 void block_termination_signals();
 // Blocks until one of those signals arrives; returns its number.
 int wait_for_termination_signal();
+// Wakes wait_for_termination_signal() as if the user had stopped the program.
+void request_termination();
 
 }  // namespace brimvale::platform

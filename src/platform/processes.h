@@ -22,6 +22,9 @@ struct ProcessInfo {
 // A fresh snapshot of the running processes, in the system's listing order.
 std::vector<ProcessInfo> snapshot_processes();
 
+// The id of this process.
+std::uint32_t current_process_id();
+
 // Ends a process at once, without letting it clean up.
 std::error_code kill_process(std::uint32_t pid);
 
@@ -39,5 +42,19 @@ bool compatibility_layer_available();
 // PlatformErrc::compatibility_layer_missing when no Wine is found, else the system's code
 // when the process cannot be created.
 void start_game_client(const std::filesystem::path& exe);
+
+// Starts `exe` with `args` (program name not included) as an independent process: a session
+// of its own, standard streams connected to nothing, working folder `cwd`, the environment
+// of this process without the variables named in `drop_env`. Not waited for.
+// Throws std::system_error with the system's code when the process cannot be created.
+void start_detached(const std::filesystem::path& exe, const std::vector<std::string>& args,
+                    const std::filesystem::path& cwd, const std::vector<std::string>& drop_env = {});
+
+// Once process `pid` has ended, removes the files `files` (paths relative to `folder`) and then
+// `folder` itself if nothing else is left in it. Runs as a fixed /bin/sh script in a session
+// of its own; the paths reach it as arguments, never as script text, and links are removed,
+// never followed. Throws std::system_error when the script cannot be started.
+void start_removal_after_exit(std::uint32_t pid, const std::filesystem::path& folder,
+                              const std::vector<std::string>& files);
 
 }  // namespace brimvale::platform

@@ -7,6 +7,26 @@
 
 namespace brimvale::shell {
 
+void DesktopQuit::set_handler(std::function<void()> quit) {
+  std::function<void()> now;
+  {
+    std::lock_guard lock(mutex_);
+    quit_ = std::move(quit);
+    if (requested_ && quit_) now = quit_;
+  }
+  if (now) now();
+}
+
+void DesktopQuit::request() {
+  std::function<void()> now;
+  {
+    std::lock_guard lock(mutex_);
+    requested_ = true;
+    now = quit_;
+  }
+  if (now) now();
+}
+
 RunDesktopEntry load_window_module(const std::filesystem::path& folder) {
   try {
     // Never unloaded (GTK cannot be), so the entry stays valid after `module` goes.

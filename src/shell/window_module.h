@@ -5,9 +5,24 @@
 #include "util/events.h"
 
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <optional>
 
 namespace brimvale::shell {
+
+// Ends the window's event loop from any thread (the window closes as if by the user). The
+// module installs the way to do it while its loop runs; a request made before that is kept.
+class DesktopQuit {
+public:
+  void set_handler(std::function<void()> quit);
+  void request();
+
+private:
+  std::mutex mutex_;
+  std::function<void()> quit_;
+  bool requested_ = false;
+};
 
 struct DesktopOptions {
   bool setup_mode = false;
@@ -15,6 +30,8 @@ struct DesktopOptions {
   std::optional<std::filesystem::path> self_test_screenshot;
   // Allow WebDriver to control the window (end-to-end tests).
   bool automation = false;
+  // Set: the core may end the loop through it (a command that ends the program).
+  DesktopQuit* quit = nullptr;
 };
 
 // The window (GTK, WebKit) lives in a module beside the executable, loaded only when a

@@ -17,11 +17,6 @@ const ts = createRequire(join(root, 'ui', 'package.json'))('typescript');
 // Declared by the page for work that has not reached the core yet. Each name leaves this
 // list when its command lands (the test fails until it does).
 const EXPECTED_MISSING = new Set([
-  'check_for_updates',
-  'install_update',
-  'is_setup_mode',
-  'get_setup_context',
-  'finish_setup',
 ]);
 
 function coreCommands() {

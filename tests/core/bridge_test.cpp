@@ -182,3 +182,32 @@ TEST(EventHubTest, AFailingTransportNeitherThrowsNorStarvesOthers) {
 
 }  // namespace
 }  // namespace brimvale
+
+namespace brimvale {
+namespace {
+
+// Before the program ends: nothing new starts, and the running command is waited for.
+TEST(DispatcherEnding, RefusesNewCommandsAndWaitsForRunningOnes) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::promise<void> started;
+  CommandTable table;
+  table.add({"slow", Mode::Async, {}, [&](const Args&) {
+               started.set_value();
+               released.wait();
+               return ordered_json("done");
+             }});
+  Dispatcher dispatcher(table);
+  auto first = std::async(std::launch::async, [&] { return dispatcher.invoke_and_wait("slow", json::object()); });
+  started.get_future().wait();
+  dispatcher.stop_accepting();
+  const Reply refused = dispatcher.invoke_and_wait("slow", json::object());
+  EXPECT_EQ(refused.kind, Reply::Kind::Rejected);
+  EXPECT_FALSE(dispatcher.wait_idle(std::chrono::milliseconds(0)));
+  release.set_value();
+  EXPECT_TRUE(dispatcher.wait_idle(std::chrono::seconds(20)));
+  EXPECT_EQ(first.get().value, "done");
+}
+
+}  // namespace
+}  // namespace brimvale

@@ -145,6 +145,13 @@ std::vector<nlohmann::json> RecordingSink::payloads(const std::string& name) con
   return out;
 }
 
+std::vector<std::string> RecordingSink::names() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> out;
+  for (const auto& entry : events_) out.push_back(entry.first);
+  return out;
+}
+
 // ---- StandInTest -----------------------------------------------------------------------
 
 void StandInTest::SetUp() {

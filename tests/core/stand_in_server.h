@@ -61,6 +61,8 @@ class RecordingSink : public EventSink {
 public:
   void deliver(const std::string& name, const std::string& payload_json) override;
   std::vector<nlohmann::json> payloads(const std::string& name) const;
+  // Every event name, in the order of emission.
+  std::vector<std::string> names() const;
 
 private:
   mutable std::mutex mutex_;

@@ -17,6 +17,16 @@ FileWriter::FileWriter(const std::filesystem::path& path)
   if (::fstat(fd_, &st) == 0 && (st.st_mode & 07111) != 0) ::fchmod(fd_, st.st_mode & 0666);
 }
 
+FileWriter::FileWriter(const std::filesystem::path& path, bool private_new)
+    : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (private_new ? O_EXCL : O_TRUNC),
+                 private_new ? 0600 : 0644)) {
+  if (fd_ < 0) throw_last_error();
+}
+
+void FileWriter::sync() {
+  if (fd_ >= 0 && ::fsync(fd_) != 0) throw_last_error();
+}
+
 FileWriter::~FileWriter() {
   if (fd_ >= 0) ::close(fd_);
 }

@@ -76,12 +76,9 @@ std::uint32_t current_process_id() { return static_cast<std::uint32_t>(::getpid(
 
 bool compatibility_layer_available() { return find_wine().has_value(); }
 
-void start_game_client(const std::filesystem::path& exe) {
-  const std::string name = util::ascii_lower(exe.filename().string());
-  if (name.size() <= 4 || !name.ends_with(".exe")) throw std::system_error(PlatformErrc::not_a_windows_program);
-  auto wine = find_wine();
-  if (!wine) throw std::system_error(PlatformErrc::compatibility_layer_missing);
-  std::vector<std::string> argv = {*wine, exe.string()};
+namespace {
+
+void spawn_detached(std::vector<std::string> argv, const std::string& folder, char** env) {
   std::vector<char*> raw;
   for (auto& a : argv) raw.push_back(a.data());
   raw.push_back(nullptr);
@@ -91,9 +88,8 @@ void start_game_client(const std::filesystem::path& exe) {
   for (int fd = 0; fd <= 2 && rc == 0; ++fd) {
     rc = posix_spawn_file_actions_addopen(&setup.actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
   }
-  const std::string folder = exe.parent_path().empty() ? std::string(".") : exe.parent_path().string();
   if (rc == 0) rc = posix_spawn_file_actions_addchdir_np(&setup.actions, folder.c_str());
-  // The client must not inherit our blocked or ignored signals.
+  // The child must not inherit our blocked or ignored signals.
   sigset_t none, all;
   sigemptyset(&none);
   sigfillset(&all);
@@ -104,15 +100,43 @@ void start_game_client(const std::filesystem::path& exe) {
   if (rc != 0) launch_failed(rc);
 
   pid_t pid = 0;
-  rc = posix_spawn(&pid, raw[0], &setup.actions, &setup.attr, raw.data(), environ);
+  rc = posix_spawn(&pid, raw[0], &setup.actions, &setup.attr, raw.data(), env);
   if (rc != 0) launch_failed(rc);
-  // The client is not waited for; a detached reaper collects its exit status so that it
+  // The child is not waited for; a detached reaper collects its exit status so that it
   // does not linger as a zombie for the rest of our run.
   std::thread([pid] {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
   }).detach();
+}
+
+}  // namespace
+
+void start_game_client(const std::filesystem::path& exe) {
+  const std::string name = util::ascii_lower(exe.filename().string());
+  if (name.size() <= 4 || !name.ends_with(".exe")) throw std::system_error(PlatformErrc::not_a_windows_program);
+  auto wine = find_wine();
+  if (!wine) throw std::system_error(PlatformErrc::compatibility_layer_missing);
+  std::vector<std::string> argv = {*wine, exe.string()};
+  const std::string folder = exe.parent_path().empty() ? std::string(".") : exe.parent_path().string();
+  spawn_detached(std::move(argv), folder, environ);
+}
+
+void start_detached(const std::filesystem::path& exe, const std::vector<std::string>& args,
+                    const std::filesystem::path& cwd, const std::vector<std::string>& drop_env) {
+  std::vector<std::string> argv{exe.string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view entry(*e);
+    bool dropped = false;
+    for (const auto& name : drop_env)
+      if (entry.size() > name.size() && entry.starts_with(name) && entry[name.size()] == '=') dropped = true;
+    if (!dropped) env.push_back(*e);
+  }
+  env.push_back(nullptr);
+  spawn_detached(std::move(argv), cwd.string(), env.data());
 }
 
 }  // namespace brimvale::platform

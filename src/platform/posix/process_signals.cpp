@@ -1,6 +1,7 @@
 #include "platform/process_signals.h"
 
 #include <pthread.h>
+#include <unistd.h>
 #include <csignal>
 
 namespace brimvale::platform {
@@ -30,5 +31,7 @@ int wait_for_termination_signal() {
   }
   return signal_number;
 }
+
+void request_termination() { ::kill(::getpid(), SIGTERM); }
 
 }  // namespace brimvale::platform

@@ -106,7 +106,9 @@ int run_desktop(DesktopShell& desktop, EventHub& events, Dispatcher& dispatcher,
   if (options.self_test_screenshot) {
     self_test = std::make_unique<SelfTest>(frame.window(), web.view(), *options.self_test_screenshot, recording);
   }
+  if (options.quit != nullptr) options.quit->set_handler([] { post_to_ui([] { gtk_main_quit(); }); });
   gtk_main();
+  if (options.quit != nullptr) options.quit->set_handler(nullptr);
 
   // Workers still waiting for the window give up from here on.
   alive->store(false);
