@@ -213,6 +213,7 @@ TEST_F(SetupBackup, ExportAsksForAFileAndRefusesWhatItCannotBackUp) {
 
   const fs::path bare = home() / "games" / "bare";
   fs::create_directories(bare / "Data");
+  write_text(bare / "Wow.exe", "MZ");
   struct Case {
     std::string source;
     std::string type;
