@@ -28,9 +28,6 @@ std::uint32_t current_process_id();
 // Ends a process at once, without letting it clean up.
 std::error_code kill_process(std::uint32_t pid);
 
-// The identifier of this process.
-std::uint32_t current_process_id();
-
 // True when a compatibility layer to run Windows programs (Wine) is installed.
 bool compatibility_layer_available();
 

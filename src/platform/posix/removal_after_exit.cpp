@@ -38,8 +38,6 @@ exit 0
 
 }  // namespace
 
-std::uint32_t current_process_id() { return static_cast<std::uint32_t>(::getpid()); }
-
 void start_removal_after_exit(std::uint32_t pid, const std::filesystem::path& folder,
                               const std::vector<std::string>& files) {
   std::vector<std::string> args{"-c", kScript, "brimvale-cleanup", std::to_string(pid), folder.string()};
