@@ -152,9 +152,25 @@ void start_client(const fs::path& exe) {
   }
 }
 
+bool is_valid_server_address(std::string_view address) {
+  const std::string trimmed = util::trim(address);
+  if (trimmed.empty()) return false;
+  for (const char c : trimmed) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                    c == '-' || c == '_' || c == ':' || c == '[' || c == ']';
+    if (!ok) return false;
+  }
+  return true;
+}
+
 void launch_exe(std::string_view exe_path, const std::optional<ServerLaunchData>& server) {
   const fs::path exe = game_exe_paths::checked_game_path(exe_path);
   if (!is_file(exe)) throw CommandError::not_found("Executable file not found.");
+  if (server && server->realmlist && !util::trim(*server->realmlist).empty() &&
+      !is_valid_server_address(*server->realmlist)) {
+    throw CommandError("INVALID_INPUT",
+                       "The server address may hold only a host name or IP address and an optional port.");
+  }
 
   if (server && server->dir && server->realmlist && !util::trim(*server->realmlist).empty()) {
     if (auto game_dir = game_exe_paths::try_checked_input(*server->dir)) {
