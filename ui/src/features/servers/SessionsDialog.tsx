@@ -30,7 +30,8 @@ export type SessionsView = { kind: 'single'; session: PlaySession } | { kind: 'a
 
 function useUnits() {
   const { t } = useTranslation();
-  return { min: t('sessions.units.min'), h: t('sessions.units.h'), m: t('sessions.units.m') };
+  // Raw templates: the numbers are filled in by formatDuration.
+  return { short: t('sessions.duration.short', { minutes: '{{minutes}}' }), long: t('sessions.duration.long', { hours: '{{hours}}', minutes: '{{minutes}}' }) };
 }
 
 function SingleSession({ session }: { session: PlaySession }) {

@@ -59,11 +59,19 @@ export function realmlistSeries(sessions: readonly PlaySession[], unknownLabel: 
   return [...minutes.entries()].map(([name, m]) => ({ name, hours: chartHours(m) }));
 }
 
-/** "45 min" under an hour, else "2h 5m" (the units come from the catalogue). */
-export function formatDuration(minutes: number, units: { min: string; h: string; m: string }): string {
+/** Catalogue templates of a duration: "{{minutes}} min" and "{{hours}}h {{minutes}}m" in English. */
+export interface DurationTemplates {
+  short: string;
+  long: string;
+}
+
+/** The rounded minutes under an hour, else hours and minutes. */
+export function formatDuration(minutes: number, templates: DurationTemplates): string {
   const rounded = Math.round(Number.isFinite(minutes) ? minutes : 0);
-  if (rounded < 60) return `${rounded} ${units.min}`;
-  return `${Math.floor(rounded / 60)}${units.h} ${rounded % 60}${units.m}`;
+  const fill = (template: string, values: Record<string, number>) =>
+    template.replace(/\{\{(\w+)\}\}/g, (whole, name: string) => (name in values ? String(values[name]) : whole));
+  if (rounded < 60) return fill(templates.short, { minutes: rounded });
+  return fill(templates.long, { hours: Math.floor(rounded / 60), minutes: rounded % 60 });
 }
 
 /** Dates follow the language for English, Bulgarian and Spanish, and the English (US) form otherwise. */
