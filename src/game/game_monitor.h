@@ -109,7 +109,7 @@ private:
   mutable std::mutex mutex_;
   std::map<std::string, std::shared_ptr<StopFlag>> active_;
   std::map<std::string, TrackedClient> clients_;
-  std::map<std::string, bool> restarting_;  // value: the relaunch has been started
+  std::map<std::string, bool> restarting_;                                 // value: the relaunch has been started
   std::map<std::string, std::chrono::steady_clock::time_point> launched_;  // not yet seen running
   std::set<std::string> released_;  // watches the page let go while their client ran
 
