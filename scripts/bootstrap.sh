@@ -19,8 +19,6 @@ packages=(
   clang-format
   # window smoke test and browser end-to-end tests; WebDriver for the real window
   xvfb xauth chromium webkit2gtk-driver
-  # moves the program's clocks forward in the play-session end-to-end test
-  faketime
   # a small Chinese font, so Chinese text shows in the window and in screenshots
   fonts-wqy-microhei
   # UI build

@@ -2,9 +2,9 @@
 // server with the demo executable, reorder three servers, launch the client (a stand-in for
 // Wine), end it, and read the session summary and the charts of all sessions.
 //
-// A play session counts from five minutes on. The program runs under libfaketime with an
-// offset read from a file, so the test moves the program's clocks ten minutes forward just
-// before it ends the client, instead of waiting.
+// A play session counts from five minutes on. The program runs with a preloaded clock shift
+// (tests/helpers/clock_shift.cpp) that reads an offset from a file, so the test moves the
+// program's clocks ten minutes forward just before it ends the client, instead of waiting.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -16,7 +16,7 @@ import { waitForHash, playwrightDriver } from './flows.mjs';
 import { artifacts, invokeFromPage, launchChromium, makeHome, removeHome, startServe, stopServe } from './serve_harness.mjs';
 import { startServices } from './services_harness.mjs';
 
-const FAKETIME_LIB = '/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1';
+const clockShiftLib = process.env.BRIMVALE_CLOCK_SHIFT_LIB;
 const fakeWine = process.env.BRIMVALE_FAKE_WINE;
 const demoGameScript = fileURLToPath(new URL('../../scripts/demo-game.mjs', import.meta.url));
 
@@ -53,23 +53,22 @@ async function rowNames() {
 
 before(async () => {
   assert.ok(fakeWine && existsSync(fakeWine), 'BRIMVALE_FAKE_WINE names the Wine stand-in');
-  assert.ok(existsSync(FAKETIME_LIB), 'libfaketime is installed (scripts/bootstrap.sh)');
+  assert.ok(clockShiftLib && existsSync(clockShiftLib), 'BRIMVALE_CLOCK_SHIFT_LIB names the clock shift');
   services = await startServices();
   home = makeHome();
   work = mkdtempSync(join(tmpdir(), 'brimvale-servers-'));
   game = join(work, 'game');
   execFileSync(process.execPath, [demoGameScript, game]);
-  clockFile = join(work, 'faketime');
-  writeFileSync(clockFile, '+0\n');
+  clockFile = join(work, 'clock-shift');
+  writeFileSync(clockFile, '0\n');
   const answers = join(work, 'dialog-answers.json');
   writeFileSync(answers, JSON.stringify({ open: [join(game, 'Wow.exe')] }));
   ({ server: serve } = await startServe(home, {
     BRIMVALE_CONFIG: services.configFile,
     BRIMVALE_DIALOG_ANSWERS: answers,
     WINE: fakeWine,
-    LD_PRELOAD: FAKETIME_LIB,
-    FAKETIME_TIMESTAMP_FILE: clockFile,
-    FAKETIME_NO_CACHE: '1',
+    LD_PRELOAD: clockShiftLib,
+    BRIMVALE_CLOCK_SHIFT_FILE: clockFile,
   }).then(async (started) => {
     context = await launchChromium(join(work, 'profile'), { viewport: { width: 1280, height: 800 } });
     page = context.pages()[0] ?? (await context.newPage());
@@ -88,6 +87,15 @@ after(async () => {
 });
 
 test('a guest adds, reorders, launches and ends a server, and reads its sessions', async () => {
+  try {
+    await serversFlow();
+  } catch (error) {
+    await page.screenshot({ path: join(artifacts, 'servers-failure.png') }).catch(() => undefined);
+    throw error;
+  }
+});
+
+async function serversFlow() {
   const driver = playwrightDriver(page);
   await driver.waitFor('login-guest');
   await driver.click('login-guest');
@@ -144,7 +152,7 @@ test('a guest adds, reorders, launches and ends a server, and reads its sessions
   await page.screenshot({ path: join(artifacts, 'server-page-running.png') });
 
   // Ten minutes later (for the program's clocks) the client ends: the summary opens.
-  writeFileSync(clockFile, '+10m\n');
+  writeFileSync(clockFile, '600\n');
   const pids = await until(() => clientPids(), 'the stand-in client');
   for (const pid of pids) process.kill(pid, 'SIGKILL');
   await driver.waitFor('session-summary', { timeout: 30_000 });
@@ -179,4 +187,4 @@ test('a guest adds, reorders, launches and ends a server, and reads its sessions
   await page.screenshot({ path: join(artifacts, 'sessions-all.png') });
   await driver.click('chart-monthly');
   await until(async () => (await page.locator('[data-testid="sessions-time-chart"] .recharts-line-curve').count()) === 1, 'the monthly line');
-});
+}
