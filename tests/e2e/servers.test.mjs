@@ -12,9 +12,9 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, writeFil
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { waitForHash, playwrightDriver } from './flows.mjs';
+import { signInFlow, waitForHash, playwrightDriver } from './flows.mjs';
 import { artifacts, invokeFromPage, launchChromium, makeHome, removeHome, startServe, stopServe } from './serve_harness.mjs';
-import { startServices } from './services_harness.mjs';
+import { startServices, TEST_ACCOUNT } from './services_harness.mjs';
 
 const clockShiftLib = process.env.BRIMVALE_CLOCK_SHIFT_LIB;
 const fakeWine = process.env.BRIMVALE_FAKE_WINE;
@@ -188,3 +188,67 @@ async function serversFlow() {
   await driver.click('chart-monthly');
   await until(async () => (await page.locator('[data-testid="sessions-time-chart"] .recharts-line-curve').count()) === 1, 'the monthly line');
 }
+
+test('a registered user pins, deletes and adds servers through the web service; a Classic entry has no launch', async () => {
+  const userHome = makeHome();
+  const answers = join(work, 'dialog-answers-registered.json');
+  writeFileSync(answers, JSON.stringify({ open: [join(game, 'Wow.exe')] }));
+  const started = await startServe(userHome, { BRIMVALE_CONFIG: services.configFile, BRIMVALE_DIALOG_ANSWERS: answers });
+  const userContext = await launchChromium(join(work, 'profile-registered'), { viewport: { width: 1280, height: 800 } });
+  const userPage = userContext.pages()[0] ?? (await userContext.newPage());
+  const names = () => userPage.getByTestId('server-name').allTextContents();
+  try {
+    await userPage.goto(started.url);
+    const driver = playwrightDriver(userPage);
+    await signInFlow(driver, TEST_ACCOUNT);
+    await until(async () => (await names()).join() === 'Kezan,Nordrassil,Everlook Classic', 'the stand-in servers');
+
+    // Pin from the row menu: the side navigation shows it.
+    await userPage.getByTestId('server-row').nth(1).click({ button: 'right' });
+    await driver.click('menu-pin');
+    await until(async () => (await userPage.getByTestId('pinned-server').allTextContents()).join() === 'Nordrassil', 'the pinned server');
+    assert.equal(await userPage.getByTestId('server-pinned').count(), 1);
+
+    // Delete with its confirmation: the service drops it, and so does the pinned list.
+    await userPage.getByTestId('server-row').nth(1).click({ button: 'right' });
+    await driver.click('menu-delete');
+    await driver.click('confirm-ok');
+    await until(async () => (await names()).join() === 'Kezan,Everlook Classic', 'the list without the deleted server');
+    await driver.waitFor('pinned-servers', { state: 'detached' });
+
+    // Add: the id is checked with the service and the whole list is saved.
+    await driver.click('add-server');
+    await driver.click('client-default');
+    await driver.fill('server-name-input', 'Demo Realm');
+    await driver.click('expansion-wotlk');
+    await driver.click('choose-exe');
+    await until(async () => (await driver.text('exe-check')).includes('This executable matches'), 'the executable check');
+    await driver.click('server-save');
+    await driver.waitFor('server-added');
+    const log = await services.requests();
+    assert.ok(log.some((r) => r.path === '/wp-json/wp/v2/validate-server-id'), 'the id was checked');
+    const saved = log.filter((r) => r.path === '/wp-json/wp/v2/users/update-meta').pop();
+    const list = JSON.parse(Buffer.from(saved.bodyBase64, 'base64').toString('utf8')).meta.user_servers;
+    assert.deepEqual(list.map((s) => s.s_name), ['Kezan', 'Everlook Classic', 'Demo Realm']);
+    await driver.click('server-continue');
+    await driver.waitFor('launch-button');
+
+    // A Classic client: no launch, no Discover, no sessions or game modifications.
+    await driver.click('nav-servers');
+    await userPage.getByTestId('server-row').nth(1).click();
+    await driver.waitFor('page-server');
+    assert.match(await driver.text('server-badge'), /Classic VANILLA/);
+    assert.equal(await userPage.getByTestId('launch-button').count(), 0);
+    assert.equal(await userPage.getByTestId('tab-discover').count(), 0);
+    await driver.click('server-menu-button');
+    assert.equal(await userPage.getByTestId('menu-sessions').count(), 0);
+    assert.equal(await userPage.getByTestId('menu-mods').count(), 0);
+  } catch (error) {
+    await userPage.screenshot({ path: join(artifacts, 'servers-registered-failure.png') }).catch(() => undefined);
+    throw error;
+  } finally {
+    await userContext.close();
+    await stopServe(started.server);
+    removeHome(userHome);
+  }
+});
