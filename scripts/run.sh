@@ -31,7 +31,7 @@ export HOME=$demo/home XDG_DATA_HOME=$demo/home/data XDG_CONFIG_HOME=$demo/home/
   XDG_CACHE_HOME=$demo/home/cache BRIMVALE_CONFIG=$demo/services/config.json
 # The demo's Wow.exe is no real program: a stand-in for Wine keeps a "client" running for
 # ten minutes (long enough to record a play session), unless WINE names a real one.
-export WINE=${WINE:-$PWD/build/fake_wine} BRIMVALE_FAKE_CLIENT_SECONDS=${BRIMVALE_FAKE_CLIENT_SECONDS:-600}
+export WINE=${WINE:-$PWD/build/tests/fake_wine} BRIMVALE_FAKE_CLIENT_SECONDS=${BRIMVALE_FAKE_CLIENT_SECONDS:-600}
 echo "run: demo game installation: $demo/game (client: $demo/game/Wow.exe)" >&2
 echo "run: a launched demo client runs as $WINE; end it early with: pkill -f '$WINE'" >&2
 if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then

@@ -140,7 +140,8 @@ export function ServerPage() {
     setLaunchError(null);
     try {
       if (running) await native.restartExe(exePath);
-      else await native.launchExe(exePath, server);
+      // Only the keys the launch reads: a guest's logo is a data URL of up to 2 MB.
+      else await native.launchExe(exePath, { s_dir: String(server.s_dir ?? ''), s_version: String(server.s_version ?? ''), s_realmlist: String(server.s_realmlist ?? '') });
     } catch (error) {
       const text = isWineMissing(error) ? t('server.wineMissing') : errorMessage(error) || t('server.launchFailed');
       setLaunchError(text);

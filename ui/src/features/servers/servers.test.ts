@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { PlaySession } from '@/native/commands';
 import { readPinned, writePinned } from '@/lib/session/pinnedServers';
 import { checkExecutable, type CheckInput } from './executableCheck';
@@ -17,8 +17,20 @@ import {
   type GameFiles,
 } from './realmlist';
 import { initialTab, isWineMissing, resolveServer } from './serverPage';
-import { remapPinned, togglePin, uniqueServerId, withOrder } from './serverStore';
+import { addServer, loadServers, remapPinned, togglePin, uniqueServerId, withOrder } from './serverStore';
 import { dateLocale, formatDuration, monthWeekKey, monthlySeries, realmlistSeries, totalHours, weeklySeries } from './sessionStats';
+
+// The guest session in the core, as the facade answers for it.
+const guestSession = vi.hoisted(() => ({ stored: [] as unknown[], retrieve: async (): Promise<unknown> => ({ success: false }) }));
+vi.mock('@/native/native', () => ({
+  whenNativeReady: async () => ({
+    retrieveGuestSession: () => guestSession.retrieve(),
+    storeGuestSession: async (data: unknown) => {
+      guestSession.stored.push(data);
+      return { success: true };
+    },
+  }),
+}));
 
 describe('executable check', () => {
   const base: CheckInput = { expansion: 'wotlk', kind: 'default', addonsFolder: true, answer: '3.3.5' };
@@ -235,5 +247,28 @@ describe('game modifications', () => {
     );
     expect(writeSetting('', 'screenshotQuality', toggledValue('screenshotQuality', false))).toBe('SET screenshotQuality "10"');
     expect(toggledValue('checkAddonVersion', true)).toBe('1');
+  });
+});
+
+describe('guest list writes', () => {
+  const guest = { id: 'guest', username: 'Guest', isGuest: true };
+  const record = { s_name: 'N', s_version: 'wotlk', s_path: '/g/Wow.exe', s_dir: '/g', s_realmlist: '' };
+
+  beforeEach(() => {
+    guestSession.stored.length = 0;
+  });
+
+  it('starts a list only when there is no guest session, and never over one that could not be read', async () => {
+    guestSession.retrieve = async () => ({ success: false, error: 'No guest session found' });
+    await addServer(guest, { record, logo: null });
+    expect((guestSession.stored[0] as { servers: unknown[] }).servers).toHaveLength(1);
+    guestSession.retrieve = async () => {
+      throw new Error('Decrypt failed');
+    };
+    await expect(addServer(guest, { record, logo: null })).rejects.toThrow('Decrypt failed');
+    guestSession.retrieve = async () => ({ success: false, error: 'Guest session file is damaged' });
+    await expect(addServer(guest, { record, logo: null })).rejects.toThrow('damaged');
+    await expect(loadServers(guest)).rejects.toThrow('damaged');
+    expect(guestSession.stored).toHaveLength(1);
   });
 });
