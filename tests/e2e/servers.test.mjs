@@ -187,6 +187,37 @@ async function serversFlow() {
   await page.screenshot({ path: join(artifacts, 'sessions-all.png') });
   await driver.click('chart-monthly');
   await until(async () => (await page.locator('[data-testid="sessions-time-chart"] .recharts-line-curve').count()) === 1, 'the monthly line');
+  await page.keyboard.press('Escape');
+  await driver.waitFor('sessions-dialog', { state: 'detached' });
+
+  // Edit: a value with a line break is refused; a typed "set realmlist" line is stored bare
+  // and written to both files (Config.wtf's two SET realmlist lines go).
+  writeFileSync(join(game, 'WTF', 'Config.wtf'), 'SET realmlist "a"\nSET locale "enUS"\nSET realmlist "b"\n');
+  await driver.click('server-menu-button');
+  await driver.click('menu-edit-server');
+  await driver.waitFor('edit-server-dialog');
+  await until(async () => (await driver.text('exe-check')).includes('This executable matches'), 'the stored file checked');
+  await driver.fill('realmlist-input', 'x.localhost"\nSET accounttype "LK');
+  await driver.waitFor('realmlist-invalid');
+  assert.equal(await page.getByTestId('server-save').isDisabled(), true);
+  await driver.fill('realmlist-input', 'set realmlist edited.example-realm.localhost');
+  await page.screenshot({ path: join(artifacts, 'servers-edit-dialog.png') });
+  await driver.click('server-save');
+  await driver.waitFor('edit-server-dialog', { state: 'detached' });
+  assert.equal(readFileSync(join(game, 'Data', 'enUS', 'realmlist.wtf'), 'utf8'), 'set realmlist edited.example-realm.localhost\n');
+  assert.equal(readFileSync(join(game, 'WTF', 'Config.wtf'), 'utf8'), 'SET locale "enUS"\nSET portal "edited.example-realm.localhost"');
+  const edited = (await invokeFromPage(page, 'retrieve_guest_session')).result.guestData.servers.find((s) => s.s_name === 'Demo Realm');
+  assert.equal(edited.s_realmlist, 'edited.example-realm.localhost');
+
+  // Game modifications: toggles write SET lines into Config.wtf.
+  await driver.click('server-menu-button');
+  await driver.click('menu-mods');
+  await driver.waitFor('mods-dialog');
+  await page.getByTestId('mod-ffxGlow').click();
+  await until(() => readFileSync(join(game, 'WTF', 'Config.wtf'), 'utf8').includes('SET ffxGlow "1"'), 'the glow line');
+  await page.getByTestId('mod-screenshotQuality').selectOption('highest');
+  await until(() => readFileSync(join(game, 'WTF', 'Config.wtf'), 'utf8').includes('SET screenshotQuality "10"'), 'the screenshot line');
+  await page.screenshot({ path: join(artifacts, 'servers-mods-dialog.png') });
 }
 
 test('a registered user pins, deletes and adds servers through the web service; a Classic entry has no launch', async () => {

@@ -95,10 +95,12 @@ export interface ServerDialogProps {
   mode: 'add' | 'edit';
   server?: ServerEntry;
   onClose: () => void;
+  /** After the server was deleted from the dialog. */
+  onDeleted?: () => void;
 }
 
 // Adds a server (client choice, form, executable check, success screen) or edits one.
-export function ServerDialog({ mode, server, onClose }: ServerDialogProps) {
+export function ServerDialog({ mode, server, onClose, onDeleted }: ServerDialogProps) {
   const { t } = useTranslation();
   const navigate = useNavigate();
   const user = useStore(session, (state) => state.user);
@@ -316,6 +318,7 @@ export function ServerDialog({ mode, server, onClose }: ServerDialogProps) {
       showToastMessage(t('servers.delete.done'), 'success');
       announce();
       onClose();
+      onDeleted?.();
       return;
     }
     const keys = { noId: 'servers.delete.noId', refused: 'servers.delete.refused', noToken: 'servers.delete.signInAgain', failed: 'servers.errors.generic' } as const;

@@ -1,7 +1,7 @@
 import * as Tabs from '@radix-ui/react-tabs';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { useParams } from 'react-router';
+import { useNavigate, useParams } from 'react-router';
 import { useStore } from 'zustand';
 import { assetUrl } from '@/components/assets';
 import { Spinner } from '@/components/Spinner';
@@ -43,6 +43,7 @@ function TabPlaceholder({ tab }: { tab: ServerTabId }) {
 export function ServerPage() {
   const { t } = useTranslation();
   const { serverId = '' } = useParams();
+  const navigate = useNavigate();
   const user = useStore(session, (state) => state.user);
   const connected = useStore(connectionStore, (state) => state.isConnected);
   const [server, setServer] = useState<ServerEntry | null>(null);
@@ -248,7 +249,7 @@ export function ServerPage() {
 
       {sessions && <SessionsDialog view={sessions} exePath={exePath} onClose={() => setSessions(null)} />}
       {mods && typeof server.s_dir === 'string' && server.s_dir !== '' && <GameModsDialog gameDir={String(server.s_dir)} onClose={() => setMods(false)} />}
-      {editing && <ServerDialog mode="edit" server={server} onClose={() => setEditing(false)} />}
+      {editing && <ServerDialog mode="edit" server={server} onClose={() => setEditing(false)} onDeleted={() => navigate('/servers')} />}
     </main>
   );
 }
