@@ -19,7 +19,8 @@ long shift_seconds(clock_gettime_fn real) {
   static struct timespec next_read = {0, 0};
   struct timespec now;
   if (real(CLOCK_MONOTONIC_RAW, &now) != 0) return cached;
-  if (now.tv_sec < next_read.tv_sec || (now.tv_sec == next_read.tv_sec && now.tv_nsec < next_read.tv_nsec)) return cached;
+  if (now.tv_sec < next_read.tv_sec || (now.tv_sec == next_read.tv_sec && now.tv_nsec < next_read.tv_nsec))
+    return cached;
   // Read again at most every 50 ms.
   next_read = now;
   next_read.tv_nsec += 50 * 1000 * 1000;
