@@ -67,6 +67,8 @@ export async function waitForText(driver, testId, part, timeout = 30_000) {
 /** From the servers page, opens the named server and launches its client: the page shows it running. */
 export async function launchServerFlow(driver, name) {
   await driver.waitFor('server-list');
+  // The start-up screen covers the page until it fades out.
+  await driver.waitFor('loading-screen', { state: 'detached' });
   const rows = await driver.evaluate(() => [...document.querySelectorAll('[data-testid="server-name"]')].map((el) => el.textContent));
   assert.ok(rows.includes(name), `the servers page lists ${name}: ${rows}`);
   await driver.click('server-row');
