@@ -218,6 +218,16 @@ async function serversFlow() {
   await page.getByTestId('mod-screenshotQuality').selectOption('highest');
   await until(() => readFileSync(join(game, 'WTF', 'Config.wtf'), 'utf8').includes('SET screenshotQuality "10"'), 'the screenshot line');
   await page.screenshot({ path: join(artifacts, 'servers-mods-dialog.png') });
+  await page.keyboard.press('Escape');
+  await driver.waitFor('mods-dialog', { state: 'detached' });
+
+  // Clear All empties the history after its question.
+  await driver.click('server-menu-button');
+  await driver.click('menu-sessions');
+  await driver.click('sessions-clear');
+  await driver.click('confirm-ok');
+  await driver.waitFor('sessions-empty');
+  assert.equal(readFileSync(historyFile, 'utf8'), '[]');
 }
 
 test('a registered user pins, deletes and adds servers through the web service; a Classic entry has no launch', async () => {
