@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 exec 3>&1 1>&2
 bash scripts/bootstrap.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --target brimvale
+cmake --build build --target brimvale fake_wine
 if [[ $# -gt 0 ]]; then
   exec ./build/brimvale "$@" 1>&3 3>&-
 fi
@@ -20,7 +20,7 @@ mkdir -p "$demo/home" "$demo/services"
 node scripts/demo-game.mjs "$demo/game"
 
 rm -f "$demo/services/ready.json"
-node tests/fixtures/services/server.js --state-dir "$demo/services" >"$demo/services.log" 2>&1 &
+node tests/fixtures/services/server.js --state-dir "$demo/services" --demo-game "$demo/game" >"$demo/services.log" 2>&1 &
 services=$!
 trap 'kill "$services" 2>/dev/null || true' EXIT
 for _ in $(seq 1 100); do
@@ -32,7 +32,11 @@ done
 
 export HOME=$demo/home XDG_DATA_HOME=$demo/home/data XDG_CONFIG_HOME=$demo/home/config \
   XDG_CACHE_HOME=$demo/home/cache BRIMVALE_CONFIG=$demo/services/config.json
+# The demo's Wow.exe is no real program: a stand-in for Wine keeps a "client" running for
+# ten minutes (long enough to record a play session), unless WINE names a real one.
+export WINE=${WINE:-$PWD/build/tests/fake_wine} BRIMVALE_FAKE_CLIENT_SECONDS=${BRIMVALE_FAKE_CLIENT_SECONDS:-600}
 echo "run: demo game installation: $demo/game (client: $demo/game/Wow.exe)" >&2
+echo "run: a launched demo client runs as $WINE; end it early with: pkill -f '$WINE'" >&2
 if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
   ./build/brimvale 1>&3 3>&-
 else

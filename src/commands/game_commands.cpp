@@ -42,8 +42,9 @@ void register_game_commands(CommandTable& table, GameMonitor& monitor) {
   table.add({"launch_exe",
              Mode::Sync,
              {arg("exePath", ArgType::String), structure("serverData", true, check_server_data)},
-             [](const Args& a) -> ordered_json {
+             [&monitor](const Args& a) -> ordered_json {
                launch_exe(a.str("exePath"), read_server_data(a));
+               monitor.note_launch(a.str("exePath"));
                return nullptr;
              }});
 
@@ -51,6 +52,7 @@ void register_game_commands(CommandTable& table, GameMonitor& monitor) {
                ordered_json out;
                out["success"] = true;
                out["message"] = monitor.restart(a.str("exePath"));
+               monitor.note_launch(a.str("exePath"));
                return out;
              }});
   table.add({"start_process_monitoring",

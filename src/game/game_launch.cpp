@@ -187,8 +187,24 @@ void start_client(const fs::path& exe) {
   }
 }
 
+bool is_valid_server_address(std::string_view address) {
+  const std::string trimmed = util::trim(address);
+  if (trimmed.empty()) return false;
+  for (const char c : trimmed) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                    c == '-' || c == '_' || c == ':' || c == '[' || c == ']';
+    if (!ok) return false;
+  }
+  return true;
+}
+
 void launch_exe(std::string_view exe_path, const std::optional<ServerLaunchData>& server) {
   const fs::path exe = game_exe_paths::checked_client_path(exe_path);
+  if (server && server->realmlist && !util::trim(*server->realmlist).empty() &&
+      !is_valid_server_address(*server->realmlist)) {
+    throw CommandError("INVALID_INPUT",
+                       "The server address may hold only a host name or IP address and an optional port.");
+  }
 
   // Every check comes before the first write: the realmlist folder must be the client's own
   // installation, and Wine must be there to start it.

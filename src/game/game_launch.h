@@ -13,8 +13,14 @@ struct ServerLaunchData {
   std::optional<std::string> realmlist;  // s_realmlist: the server address
 };
 
+// A realmlist or portal address the client files can hold: a host name or IP address with an
+// optional port, blanks around it allowed. Anything else (a line break, a quote) would add
+// lines of its own to realmlist.wtf or Config.wtf.
+bool is_valid_server_address(std::string_view address);
+
 // Points the client at the server (realmlist files), backs up Config.wtf and starts the
-// client. Throws CommandError: INVALID_PATH, NOT_FOUND, WINE_MISSING, LAUNCH_FAILED.
+// client. Throws CommandError: INVALID_PATH, INVALID_INPUT (an address that is not a host
+// and port), NOT_FOUND, WINE_MISSING, LAUNCH_FAILED.
 // A realmlist that cannot be written is reported on standard error; the client still starts.
 void launch_exe(std::string_view exe_path, const std::optional<ServerLaunchData>& server);
 

@@ -138,6 +138,7 @@ void GameMonitor::start(const std::string& exe_path, std::optional<std::string> 
     auto& slot = active_[exe_path];
     if (slot) slot->set();  // the older task for this path ends at its next poll
     slot = flag;
+    released_.erase(exe_path);
     clients_[exe_path].server_id = std::move(server_id);
   }
   spawn_task(flag, [this, exe_path, flag, interval] { run_task(exe_path, flag, interval); });
@@ -145,10 +146,33 @@ void GameMonitor::start(const std::string& exe_path, std::optional<std::string> 
 
 void GameMonitor::stop(const std::string& exe_path) {
   std::lock_guard lock(mutex_);
-  auto it = active_.find(exe_path);
-  if (it == active_.end()) return;
-  it->second->set();
-  active_.erase(it);
+  if (!active_.count(exe_path)) return;
+  // A session must not be lost because the page was left: the watch stays with its client.
+  released_.insert(exe_path);
+  release_if_idle(exe_path);
+}
+
+void GameMonitor::note_launch(const std::string& exe_path) {
+  std::lock_guard lock(mutex_);
+  launched_[exe_path] = clock_.now();
+}
+
+bool GameMonitor::client_busy(const std::string& exe_path) {
+  if (auto it = clients_.find(exe_path); it != clients_.end() && (it->second.running || it->second.start)) return true;
+  if (auto it = launched_.find(exe_path); it != launched_.end()) {
+    if (clock_.now() - it->second < kLaunchGrace) return true;
+    launched_.erase(it);
+  }
+  return false;
+}
+
+void GameMonitor::release_if_idle(const std::string& exe_path) {
+  if (!released_.count(exe_path) || client_busy(exe_path)) return;
+  released_.erase(exe_path);
+  if (auto it = active_.find(exe_path); it != active_.end()) {
+    it->second->set();
+    active_.erase(it);
+  }
 }
 
 std::size_t GameMonitor::running_tasks() const {
@@ -200,6 +224,7 @@ void GameMonitor::poll(const std::string& exe_path) {
   const std::optional<std::string> server_id = client.server_id;
 
   if (running) {
+    launched_.erase(exe_path);
     if (!was_running) {
       client.running = true;
       // Across a restart the session goes on; otherwise this is a new one.
@@ -213,6 +238,7 @@ void GameMonitor::poll(const std::string& exe_path) {
     return;
   }
   if (!was_running) {
+    release_if_idle(exe_path);
     lock.unlock();
     emit_status(exe_path, server_id, false);
     return;
@@ -221,6 +247,7 @@ void GameMonitor::poll(const std::string& exe_path) {
   if (restarting) return;  // killed by a restart: the session goes on, nothing to tell yet
   const auto start = std::exchange(client.start, std::nullopt);
   const std::string realmlist = client.realmlist;
+  release_if_idle(exe_path);
   lock.unlock();
   end_session(exe_path, exe, server_id, start, realmlist);
   emit_status(exe_path, server_id, false);

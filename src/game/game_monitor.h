@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -36,6 +37,9 @@ struct MonitorEnvironment {
 class GameMonitor {
 public:
   static constexpr std::chrono::milliseconds kRelaunchDelay{1000};
+  // How long a launched client may take to show up in the process list before a watch that
+  // the page has let go ends anyway.
+  static constexpr std::chrono::minutes kLaunchGrace{2};
 
   GameMonitor(EventHub& events, Clock& clock, MonitorEnvironment env = MonitorEnvironment::system());
   ~GameMonitor();  // stops every task and waits for its thread
@@ -51,7 +55,12 @@ public:
   // Throws CommandError INVALID_PATH for a path outside any game installation.
   void start(const std::string& exe_path, std::optional<std::string> server_id,
              std::optional<std::uint64_t> interval_ms);
+  // Leaving the page: ends the watch at once only when no client runs and none was just
+  // launched; otherwise the watch goes on until that client exits (its session is recorded)
+  // and then ends by itself.
   void stop(const std::string& exe_path);
+  // A client was started for this executable: a watch that the page lets go waits for it.
+  void note_launch(const std::string& exe_path);
   void update_realmlist(const std::string& exe_path, std::optional<std::string> realmlist);
   // Kills the running client and starts it again a second later, keeping the play session;
   // starts it at once when it is not running. Returns the message for the page.
@@ -85,6 +94,9 @@ private:
   void end_session(const std::string& exe_path, const std::optional<std::filesystem::path>& exe,
                    const std::optional<std::string>& server_id,
                    std::optional<std::chrono::steady_clock::time_point> start, const std::string& realmlist);
+  // Under mutex_: ends a watch the page has let go once its client is gone.
+  void release_if_idle(const std::string& exe_path);
+  bool client_busy(const std::string& exe_path);  // under mutex_
   void emit_status(const std::string& exe_path, const std::optional<std::string>& server_id, bool running);
 
   EventHub& events_;
@@ -97,7 +109,9 @@ private:
   mutable std::mutex mutex_;
   std::map<std::string, std::shared_ptr<StopFlag>> active_;
   std::map<std::string, TrackedClient> clients_;
-  std::map<std::string, bool> restarting_;  // value: the relaunch has been started
+  std::map<std::string, bool> restarting_;                                 // value: the relaunch has been started
+  std::map<std::string, std::chrono::steady_clock::time_point> launched_;  // not yet seen running
+  std::set<std::string> released_;  // watches the page let go while their client ran
 
   mutable std::mutex tasks_mutex_;
   std::vector<Task> tasks_;

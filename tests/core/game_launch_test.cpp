@@ -199,6 +199,28 @@ TEST_F(LaunchExe, RefusesBadExecutablesBeforeTouchingFiles) {
   EXPECT_EQ(call("launch_exe", {{"exePath", exe_.string()}, {"serverData", "wotlk"}}).kind, Reply::Kind::Rejected);
 }
 
+TEST_F(LaunchExe, RefusesAddressesThatWouldAddLinesToTheClientFiles) {
+  const std::pair<std::string, bool> table[] = {
+      {"logon.example.org", true},
+      {"  10.0.0.7:3724 ", true},
+      {"[::1]:3724", true},
+      {"logon_1.example-realm", true},
+      {"x.org\nset realmlist evil.org", false},
+      {"x.org\"\nSET accounttype \"LK", false},
+      {"two words", false},
+      {"x.org;rm", false},
+  };
+  for (const auto& [address, valid] : table) {
+    SCOPED_TRACE(address);
+    EXPECT_EQ(is_valid_server_address(address), valid);
+    if (valid) continue;
+    expect_error(call("launch_exe", {{"exePath", exe_.string()},
+                                     {"serverData", {{"s_dir", game_.string()}, {"s_realmlist", address}}}}),
+                 "INVALID_INPUT", "The server address may hold only a host name or IP address and an optional port.");
+    EXPECT_TRUE(fs::is_empty(game_ / "Data")) << "nothing is written for a refused address";
+  }
+}
+
 TEST_F(LaunchExe, ReportsMissingWineAndFailedStarts) {
   const fs::path empty_bin = root_ / "empty-bin";
   fs::create_directories(empty_bin);

@@ -290,6 +290,49 @@ TEST_F(GameMonitorTest, AnEndWhileNotWatchedIsRecordedByTheNextWatch) {
   EXPECT_EQ(load_sessions(exe_).at(0).duration_minutes, 10.0);
 }
 
+TEST_F(GameMonitorTest, LeavingThePageKeepsTheWatchUntilTheClientIsGone) {
+  const auto start = [&] {
+    ASSERT_TRUE(
+        call("start_process_monitoring", {{"exePath", key_}, {"serverId", "srv-1"}, {"intervalMs", 3600000u}}).ok());
+  };
+  struct Case {
+    const char* label;
+    bool running;   // seen running by a poll before the page is left
+    bool launched;  // launched through the program, not yet seen
+  } cases[] = {{"a running client", true, false}, {"a client just launched", false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    start();
+    if (c.running) world_.run_client(exe_, 21);
+    poll();
+    if (c.launched) monitor().note_launch(key_);
+    ASSERT_TRUE(call("stop_process_monitoring", {{"exePath", key_}}).ok());
+    EXPECT_TRUE(monitor().is_monitoring(key_)) << "the watch went with the page";
+    if (c.launched) {
+      world_.run_client(exe_, 22);
+      poll();
+    }
+    world_.advance(600s);
+    world_.end_clients();
+    recorder_->clear();
+    poll();
+    EXPECT_FALSE(monitor().is_monitoring(key_)) << "the watch outlived its client";
+    EXPECT_EQ(event_log(), (std::vector<std::string>{"session-ended", "stopped"}));
+  }
+  // Nothing running: leaving ends the watch at once; a launch that never shows up keeps it
+  // only for the grace time.
+  start();
+  ASSERT_TRUE(call("stop_process_monitoring", {{"exePath", key_}}).ok());
+  EXPECT_FALSE(monitor().is_monitoring(key_));
+  start();
+  monitor().note_launch(key_);
+  ASSERT_TRUE(call("stop_process_monitoring", {{"exePath", key_}}).ok());
+  EXPECT_TRUE(monitor().is_monitoring(key_));
+  world_.advance(duration_cast<seconds>(GameMonitor::kLaunchGrace) + 1s);
+  poll();
+  EXPECT_FALSE(monitor().is_monitoring(key_));
+}
+
 TEST_F(GameMonitorTest, AHugeIntervalWaitsInsteadOfSpinning) {
   ASSERT_TRUE(call("start_process_monitoring", {{"exePath", key_}, {"intervalMs", UINT64_MAX}}).ok());
   ASSERT_TRUE(recorder_->wait_until([](const auto& ev) { return !ev.empty(); }));

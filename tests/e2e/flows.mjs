@@ -51,3 +51,29 @@ export async function signInFlow(driver, { username, password }) {
   await driver.waitFor('sidenav');
   await waitForHash(driver, /^#\/servers$/);
 }
+
+/** Waits until the element's text contains `part`. */
+export async function waitForText(driver, testId, part, timeout = 30_000) {
+  const until = Date.now() + timeout;
+  let text = '';
+  while (Date.now() < until) {
+    text = await driver.text(testId).catch(() => '');
+    if (text.includes(part)) return text;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  throw new Error(`${testId} kept the text "${text}", expected "${part}"`);
+}
+
+/** From the servers page, opens the named server and launches its client: the page shows it running. */
+export async function launchServerFlow(driver, name) {
+  await driver.waitFor('server-list');
+  // The start-up screen covers the page until it fades out.
+  await driver.waitFor('loading-screen', { state: 'detached' });
+  const rows = await driver.evaluate(() => [...document.querySelectorAll('[data-testid="server-name"]')].map((el) => el.textContent));
+  assert.ok(rows.includes(name), `the servers page lists ${name}: ${rows}`);
+  await driver.click('server-row');
+  await driver.waitFor('page-server');
+  await waitForText(driver, 'launch-button', 'Launch');
+  await driver.click('launch-button');
+  await waitForText(driver, 'launch-button', 'Restart game');
+}

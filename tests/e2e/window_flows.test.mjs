@@ -1,25 +1,37 @@
-// A page flow in the real window under Xvfb, through WebDriver (webdriver.mjs): guest entry,
+// Page flows in the real window under Xvfb, through WebDriver (webdriver.mjs): guest entry,
 // written once in flows.mjs for browser mode and run here unchanged, then a restart of the
-// program that must come back in guest mode.
+// program that must come back in guest mode; and a guest's server launched from its page
+// (the client is the Wine stand-in).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { guestEntryFlow, waitForHash } from './flows.mjs';
+import { guestEntryFlow, launchServerFlow, waitForHash } from './flows.mjs';
 import { artifacts, binary, makeHome, removeHome } from './serve_harness.mjs';
 import { startServices } from './services_harness.mjs';
 import { startWindowDriver, windowDriver } from './webdriver.mjs';
 
+const fakeWine = process.env.BRIMVALE_FAKE_WINE;
 let services, home, driver;
 
 before(async () => {
   services = await startServices();
   home = makeHome();
   mkdirSync(artifacts, { recursive: true });
-  driver = await startWindowDriver({ binary, env: { HOME: home, BRIMVALE_CONFIG: services.configFile } });
+  driver = await startWindowDriver({ binary, env: { HOME: home, BRIMVALE_CONFIG: services.configFile, WINE: fakeWine } });
 });
 
 after(async () => {
+  // Stand-in clients this file started.
+  for (const entry of readdirSync('/proc').filter((e) => /^\d+$/.test(e))) {
+    try {
+      const argv = readFileSync(`/proc/${entry}/cmdline`, 'utf8').split('\0');
+      if (argv[0] === fakeWine && argv.some((a) => a.startsWith(home))) process.kill(Number(entry), 'SIGKILL');
+    } catch {
+      // ended meanwhile
+    }
+  }
   await driver?.stop();
   await services?.stop();
   removeHome(home);
@@ -42,6 +54,29 @@ test('guest entry in the window, and guest mode after a restart of the program',
     await page.waitFor('sidenav');
     await waitForHash(page, /^#\/servers$/);
     writeFileSync(join(artifacts, 'window-guest-restarted.png'), await session.screenshot());
+  } finally {
+    await session.close();
+  }
+});
+
+test('a guest launches a server from its page in the window', async () => {
+  const game = join(home, 'game');
+  execFileSync(process.execPath, [new URL('../../scripts/demo-game.mjs', import.meta.url).pathname, game]);
+  const server = {
+    s_id: 'srv-window', s_name: 'Window Realm', s_version: 'wotlk', s_path: join(game, 'Wow.exe'), s_dir: game,
+    s_realmlist: 'logon.window-realm.localhost', s_image: 'public/default-image.jpg',
+  };
+  // The guest's list as the add dialog would have stored it, through the command line.
+  const invoke = (name, args) => execFileSync(binary, ['--invoke', name, JSON.stringify(args)], { env: { PATH: process.env.PATH, HOME: home } });
+  invoke('store_guest_session', { guestData: { servers: [server] } });
+  invoke('set_guest_mode', { isGuest: true });
+
+  const session = await driver.newSession();
+  try {
+    const page = windowDriver(session);
+    await launchServerFlow(page, 'Window Realm');
+    assert.equal(readFileSync(join(game, 'Data', 'enUS', 'realmlist.wtf'), 'utf8'), 'set realmlist logon.window-realm.localhost\n');
+    writeFileSync(join(artifacts, 'window-server-running.png'), await session.screenshot());
   } finally {
     await session.close();
   }

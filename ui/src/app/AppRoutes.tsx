@@ -11,7 +11,8 @@ const LoginPage = lazy(() => import('@/features/auth/LoginPage').then((m) => ({ 
 const NewsPage = lazy(() => import('@/features/news/NewsPage').then((m) => ({ default: m.NewsPage })));
 const SettingsPage = lazy(() => import('@/features/settings/SettingsPage').then((m) => ({ default: m.SettingsPage })));
 const NotFoundPage = lazy(() => import('./NotFoundPage').then((m) => ({ default: m.NotFoundPage })));
-const PendingPage = lazy(() => import('./PendingPage').then((m) => ({ default: m.PendingPage })));
+const ServersPage = lazy(() => import('@/features/servers/ServersPage').then((m) => ({ default: m.ServersPage })));
+const ServerPage = lazy(() => import('@/features/servers/ServerPage').then((m) => ({ default: m.ServerPage })));
 
 export function AppRoutes() {
   const user = useStore(session, (state) => state.user);
@@ -26,10 +27,10 @@ export function AppRoutes() {
     <Suspense fallback={<Spinner />}>
       <Routes>
         <Route path="/login" element={user ? <HomeRedirect user={user} /> : <LoginPage />} />
-        <Route path="/servers" element={signedIn(<PendingPage name="servers" />)} />
+        <Route path="/servers" element={signedIn(<ServersPage />)} />
         <Route path="/news" element={signedIn(<NewsPage />)} />
         <Route path="/settings" element={signedIn(<SettingsPage appVersion={appVersion} />)} />
-        <Route path="/server/:serverId" element={<PendingPage name="server" />} />
+        <Route path="/server/:serverId" element={signedIn(<ServerPage />)} />
         <Route path="/" element={home} />
         <Route path="*" element={<NotFoundPage />} />
       </Routes>

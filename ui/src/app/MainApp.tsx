@@ -3,6 +3,7 @@ import { HashRouter } from 'react-router';
 import { useStore } from 'zustand';
 import { DownloadsDialog, openDownloadsDialog, useActiveDownloadCount } from '@/features/downloads/DownloadsDialog';
 import { SideNav } from '@/features/navigation/SideNav';
+import { ADD_SERVER_EVENT, AddServerHost } from '@/features/servers/ServerDialog';
 import { LanguageDialog } from '@/components/LanguageDialog';
 import { ToastHost } from '@/components/toasts/ToastHost';
 import { initializeUser, session } from '@/lib/session/currentUser';
@@ -15,7 +16,7 @@ import { removeLoadingScreen } from './loadingScreen';
 import { ReconnectingOverlay } from './ReconnectingOverlay';
 
 /** The add-server dialog belongs to the servers area; it listens for this window event. */
-export const OPEN_ADD_SERVER_EVENT = 'openAddServerModal';
+export const OPEN_ADD_SERVER_EVENT = ADD_SERVER_EVENT;
 
 // The side navigation beside the routed page, once somebody is signed in (or a guest).
 function Shell() {
@@ -63,6 +64,7 @@ export function MainApp() {
   return (
     <HashRouter>
       <Shell />
+      <AddServerHost />
       <DownloadsDialog />
       <LanguageDialog />
       <ToastHost />

@@ -7,7 +7,8 @@ import { Tip } from '@/components/Tip';
 import type { StoredUser } from '@/native/commands';
 import { isGuestUser } from '@/lib/session/userServers';
 import { siteSettings, type SiteSettings } from '@/lib/webService';
-import { moveItem, pinnedRouteId, readPinned, reconcilePinned, writePinned, DEFAULT_LOGO, type PinnedServer } from './pinnedServers';
+import { moveItem, useDragReorder } from '@/components/useDragReorder';
+import { pinnedRouteId, readPinned, reconcilePinned, writePinned, DEFAULT_LOGO, type PinnedServer } from '@/lib/session/pinnedServers';
 import { loadSidebarData } from './sidebarData';
 import {
   isCollapsed,
@@ -16,7 +17,6 @@ import {
   SIDEBAR_COLLAPSED_PX,
   SIDEBAR_EXPANDED_PX,
 } from './sidebarSettings';
-import { usePinnedDrag } from './usePinnedDrag';
 
 export interface SideNavProps {
   user: StoredUser;
@@ -129,7 +129,7 @@ export function SideNav({ user, activeDownloads, appVersion, onOpenDownloads, on
     window.dispatchEvent(new CustomEvent('pinnedServersUpdated'));
   };
 
-  const { drag, itemProps, consumeDragClick } = usePinnedDrag(pinned.length, (from, to) => storeOrder(moveItem(pinned, from, to)));
+  const { drag, itemProps, consumeDragClick } = useDragReorder(pinned.length, (from, to) => storeOrder(moveItem(pinned, from, to)));
 
   const openServer = (entry: PinnedServer) => {
     if (consumeDragClick()) return;

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { moveItem, nearestSlot, readPinned, reconcilePinned, slotShift, writePinned, type PinnedServer } from './pinnedServers';
+import { moveItem, nearestSlot, slotShift } from '@/components/useDragReorder';
+import { readPinned, reconcilePinned, writePinned, type PinnedServer } from '@/lib/session/pinnedServers';
 import { isCollapsed, parseSidebarSettings } from './sidebarSettings';
 
 const pin = (s_id: string | null, index: number, name = '', logo = ''): PinnedServer => ({ s_id, index, name, logo });

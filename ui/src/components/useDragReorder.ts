@@ -1,8 +1,8 @@
-// Drag to reorder the pinned servers: the drag starts once the pointer has moved 6 pixels, a
-// floating copy follows the pointer, the others slide (220 ms) to make room at the slot whose
-// centre is nearest, and the release reports the move. The click ending a drag is swallowed.
+// Drag to reorder a vertical list (the pinned servers, the servers page): the drag starts once
+// the pointer has moved 6 pixels, a floating copy follows the pointer, the others slide
+// (220 ms) to make room at the slot whose centre is nearest, and the release reports the
+// move. The click ending a drag is swallowed.
 import { useCallback, useEffect, useRef, useState, type CSSProperties, type PointerEvent } from 'react';
-import { nearestSlot, slotShift } from './pinnedServers';
 
 export const DRAG_THRESHOLD_PX = 6;
 export const SLIDE_MS = 220;
@@ -27,7 +27,7 @@ interface Pending {
   rect: DOMRect;
 }
 
-export function usePinnedDrag(count: number, onMove: (from: number, to: number) => void) {
+export function useDragReorder(count: number, onMove: (from: number, to: number) => void) {
   const [drag, setDrag] = useState<DragState | null>(null);
   const pending = useRef<Pending | null>(null);
   const dragRef = useRef<DragState | null>(null);
@@ -100,7 +100,7 @@ export function usePinnedDrag(count: number, onMove: (from: number, to: number) 
     window.addEventListener('pointercancel', upListener.current);
   };
 
-  /** Props for pinned item i. */
+  /** Props for list item i. */
   const itemProps = (index: number) => {
     const shift = drag ? slotShift(index, drag.from, drag.to) : 0;
     const slot = pending.current?.slot ?? 0;
@@ -125,4 +125,28 @@ export function usePinnedDrag(count: number, onMove: (from: number, to: number) 
   };
 
   return { drag, itemProps, consumeDragClick };
+}
+
+export function moveItem<T>(list: readonly T[], from: number, to: number): T[] {
+  const out = [...list];
+  const [item] = out.splice(from, 1);
+  if (item !== undefined) out.splice(to, 0, item);
+  return out;
+}
+
+/** The slot whose centre is nearest to y. */
+export function nearestSlot(centres: readonly number[], y: number): number {
+  let best = 0;
+  centres.forEach((centre, i) => {
+    if (Math.abs(centre - y) < Math.abs((centres[best] ?? Infinity) - y)) best = i;
+  });
+  return best;
+}
+
+/** How far item i moves (in slots) while the item at `from` is held over slot `to`. */
+export function slotShift(i: number, from: number, to: number): number {
+  if (i === from) return to - from;
+  if (from < to && i > from && i <= to) return -1;
+  if (to < from && i >= to && i < from) return 1;
+  return 0;
 }

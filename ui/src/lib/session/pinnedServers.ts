@@ -1,7 +1,7 @@
 // Servers pinned to the side navigation: a stored list of { index, s_id, name, logo } per
 // kind of user, reconciled with the user's current server list whenever it is shown.
 import { STORAGE_KEYS } from '@/lib/config';
-import { serverRouteId, type ServerEntry } from '@/lib/session/userServers';
+import { serverRouteId, type ServerEntry } from './userServers';
 
 export const DEFAULT_LOGO = 'public/default-image.jpg';
 
@@ -87,28 +87,4 @@ export function reconcilePinned(stored: readonly PinnedServer[], servers: readon
 /** The route id of a pinned entry: its s_id, else its list index. */
 export function pinnedRouteId(entry: PinnedServer): string {
   return serverRouteId({ s_id: entry.s_id }, entry.index);
-}
-
-export function moveItem<T>(list: readonly T[], from: number, to: number): T[] {
-  const out = [...list];
-  const [item] = out.splice(from, 1);
-  if (item !== undefined) out.splice(to, 0, item);
-  return out;
-}
-
-/** The slot whose centre is nearest to y. */
-export function nearestSlot(centres: readonly number[], y: number): number {
-  let best = 0;
-  centres.forEach((centre, i) => {
-    if (Math.abs(centre - y) < Math.abs((centres[best] ?? Infinity) - y)) best = i;
-  });
-  return best;
-}
-
-/** How far item i moves (in slots) while the item at `from` is held over slot `to`. */
-export function slotShift(i: number, from: number, to: number): number {
-  if (i === from) return to - from;
-  if (from < to && i > from && i <= to) return -1;
-  if (to < from && i >= to && i < from) return 1;
-  return 0;
 }
