@@ -62,8 +62,9 @@ int main(int argc, char** argv) {
       status = run_serve(app, dispatcher, assets, options.port);
     } else {
       const shell::RunDesktopEntry run_desktop = shell::load_window_module(platform::executable_path().parent_path());
-      status = run_desktop(app.shell, app.events, dispatcher, assets,
-                           {app.setup_ui.is_setup_mode(), options.self_test_screenshot, options.automation, &desktop_quit});
+      status =
+          run_desktop(app.shell, app.events, dispatcher, assets,
+                      {app.setup_ui.is_setup_mode(), options.self_test_screenshot, options.automation, &desktop_quit});
     }
     if (!app.program_exit.requested()) return status;
     return finish_exit_request(app, dispatcher);
