@@ -291,9 +291,14 @@ TEST_F(GameMonitorTest, AnEndWhileNotWatchedIsRecordedByTheNextWatch) {
 }
 
 TEST_F(GameMonitorTest, LeavingThePageKeepsTheWatchUntilTheClientIsGone) {
+  // The watch's own first poll runs on its thread; it is waited for so that its status
+  // cannot land in the log of a later step.
   const auto start = [&] {
+    recorder_->clear();
     ASSERT_TRUE(
         call("start_process_monitoring", {{"exePath", key_}, {"serverId", "srv-1"}, {"intervalMs", 3600000u}}).ok());
+    ASSERT_TRUE(recorder_->wait_until([](const auto& ev) { return !ev.empty(); }));
+    recorder_->clear();
   };
   struct Case {
     const char* label;
