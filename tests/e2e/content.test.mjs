@@ -62,9 +62,14 @@ test('news loads page by page to the end, leaving out the uncategorized post', a
   const end = page.getByTestId('news-end');
   while (!(await end.isVisible())) {
     const more = page.getByTestId('news-load-more');
+    const shown = await page.getByTestId('news-card').count();
     if (await more.isVisible()) await more.click();
     else await page.getByTestId('news-card').last().scrollIntoViewIfNeeded();
-    await page.waitForTimeout(50);
+    // The next page has arrived (more cards) or the end is reached.
+    await page.waitForFunction(
+      (count) => document.querySelectorAll('[data-testid=news-card]').length > count || document.querySelector('[data-testid=news-end]'),
+      shown,
+    );
   }
   assert.equal((await end.textContent()).trim(), "You're all caught up.");
   const titles = await page.locator('.news-title').allTextContents();

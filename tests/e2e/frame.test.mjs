@@ -54,6 +54,16 @@ async function waitUntilStarted() {
   await page.getByTestId('loading-screen').waitFor({ state: 'detached' });
 }
 
+// Each test starts from a fresh load of the login page in the language it needs, whatever
+// an earlier test left behind (or none ran).
+async function startAt(language) {
+  const origin = new URL(url).origin;
+  if (!page.url().startsWith(origin)) await page.goto(url);
+  assert.deepEqual(await invokeFromPage(page, 'set_app_language', { language }), { result: language });
+  await page.goto(`${origin}/#/login`);
+  await waitUntilStarted();
+}
+
 test('the loading screen shows until the application is ready', async () => {
   // Hold the bridge back so the page stays on its loading screen for a moment.
   let release;
@@ -75,6 +85,7 @@ test('the loading screen shows until the application is ready', async () => {
 });
 
 test('start-up reaches the login page with the title bar and platform marks', async () => {
+  await startAt('en');
   assert.equal(new URL(page.url()).hash, '#/login');
   assert.equal(await page.getByTestId('app-name').textContent(), 'Brimvale');
   const root = await page.evaluate(() => ({
@@ -105,6 +116,7 @@ test('routes: signed-in pages lead to the login page, unknown ones say so', asyn
 });
 
 test('the Downloads dialog opens from the window event on the named tab', async () => {
+  await startAt('en');
   await page.evaluate(() => window.dispatchEvent(new CustomEvent('openDownloadsModal', { detail: { tab: 'finished' } })));
   const dialog = page.getByTestId('downloads-dialog');
   await dialog.waitFor();
@@ -117,6 +129,7 @@ test('the Downloads dialog opens from the window event on the named tab', async 
 });
 
 test('a language switch re-renders at once and survives a reload', async () => {
+  await startAt('en');
   const announced = page.evaluate(
     () => new Promise((resolve) => window.addEventListener('languageChanged', (e) => resolve(e.detail), { once: true })),
   );
@@ -142,6 +155,7 @@ test('a language switch re-renders at once and survives a reload', async () => {
 });
 
 test('finished downloads come back after a reload and show in the current language', async () => {
+  await startAt('de');
   await page.evaluate(() => {
     const at = (d, h, m) => new Date(Date.UTC(2025, 4, d, h, m)).toISOString();
     localStorage.setItem(
@@ -181,6 +195,7 @@ test('finished downloads come back after a reload and show in the current langua
 });
 
 test('external links go to the system browser and the page stays', async () => {
+  await startAt('en');
   const before = page.url();
   await page.evaluate(() => {
     const link = document.createElement('a');
@@ -200,7 +215,8 @@ test('external links go to the system browser and the page stays', async () => {
   await page.getByTestId('popup-button').click();
   await waitForOpened(2);
   // Past the gesture window a new-window request is dropped; a later click still opens.
-  await page.waitForTimeout(1100);
+  // The page's clock is moved past the window instead of waiting it out.
+  await page.clock.setFixedTime((await page.evaluate(() => Date.now())) + 1100);
   await page.evaluate(() => window.open('https://example.com/brimvale-no-gesture'));
   await page.evaluate(() => document.querySelector('[data-testid=outside-link]').setAttribute('href', 'https://example.com/brimvale-last'));
   await page.getByTestId('outside-link').click();
