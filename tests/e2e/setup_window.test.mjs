@@ -115,6 +115,6 @@ test('brimvale --setup installs per user through the three screens, and the inst
   assert.equal(JSON.parse(readFileSync(join(home, '.local', 'share', 'com.brimvale.app', 'state.json'), 'utf8')).setupCompleted, true);
 
   // The installer's own files go once it has ended; the user's photo stays.
-  await eventually(() => !existsSync(join(downloads, 'brimvale')) && !existsSync(join(downloads, 'brimvale-window.so')), 'the clean-up');
-  assert.deepEqual(readdirSync(downloads), ['holiday.jpg']);
+  await eventually(() => readdirSync(downloads).join() === 'holiday.jpg', 'the clean-up to leave only the user\'s photo');
+  assert.equal(readFileSync(join(downloads, 'holiday.jpg'), 'utf8'), "the user's photo");
 });
