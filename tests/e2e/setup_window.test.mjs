@@ -71,6 +71,7 @@ test('brimvale --setup installs per user through the three screens, and the inst
   const page = windowDriver(session);
   try {
     await page.waitFor('setup-welcome');
+    await page.waitFor('loading-screen', { state: 'detached' });
     assert.equal(await page.text('app-name'), 'Brimvale Installer');
     assert.deepEqual(
       await page.evaluate(() => [
