@@ -57,7 +57,9 @@ export function MainApp() {
     });
   }, []);
 
-  useAppUpdates();
+  // After the installer handed over, this process ends; a download now would only hold it up.
+  const handedOver = useStore(frameStore, (state) => state.handedOver);
+  useAppUpdates(!handedOver);
   useEffect(() => startHeartbeat(), []);
   useEffect(() => startConnectionMonitor(), []);
 

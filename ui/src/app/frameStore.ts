@@ -12,6 +12,8 @@ export interface FrameState {
   phase: 'starting' | 'setup' | 'main';
   /** In setup mode: what the core suggested, and how to go on to the main application. */
   setup: { context: SetupContext; leave: () => void } | null;
+  /** The installer has handed over and this process is ending: start nothing new (no update check). */
+  handedOver: boolean;
 }
 
 export const frameStore = createStore<FrameState>(() => ({
@@ -20,4 +22,5 @@ export const frameStore = createStore<FrameState>(() => ({
   appVersion: '',
   phase: 'starting',
   setup: null,
+  handedOver: false,
 }));

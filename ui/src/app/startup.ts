@@ -114,7 +114,13 @@ async function showSetup(native: NativeFacade, context: SetupContext): Promise<v
   frameStore.setState({
     title: 'Brimvale Installer',
     phase: 'setup',
-    setup: { context, leave: () => void showMainApplication(native) },
+    setup: {
+      context,
+      leave: () => {
+        frameStore.setState({ handedOver: true });
+        void showMainApplication(native);
+      },
+    },
   });
   removeLoadingScreen();
   await setWindowBackground(native, SETUP_BACKGROUND);

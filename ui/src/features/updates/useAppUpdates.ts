@@ -11,9 +11,10 @@ export function updateController(): UpdateController | null {
   return controller;
 }
 
-/** One subscription and one check per mount of the main application. */
-export function useAppUpdates(): void {
+/** One subscription and one check per mount of the main application, unless `enabled` is false. */
+export function useAppUpdates(enabled = true): void {
   useEffect(() => {
+    if (!enabled) return undefined;
     let stop: (() => void) | null = null;
     let cancelled = false;
     void whenNativeReady().then((native) => {
@@ -26,5 +27,5 @@ export function useAppUpdates(): void {
       stop?.();
       controller = null;
     };
-  }, []);
+  }, [enabled]);
 }
