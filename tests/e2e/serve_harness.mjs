@@ -22,9 +22,9 @@ export function removeHome(home) {
   if (home) rmSync(home, { recursive: true, force: true });
 }
 
-/** Starts browser mode; resolves with the process and the address it printed. */
-export function startServe(home, extraEnv = {}) {
-  const server = spawn(binary, ['--serve'], {
+/** Starts browser mode (of `program`, the built one unless named); resolves with the process and the address it printed. */
+export function startServe(home, extraEnv = {}, program = binary) {
+  const server = spawn(program, ['--serve'], {
     env: { PATH: process.env.PATH, HOME: home, LANG: 'C.UTF-8', ...extraEnv },
     stdio: ['ignore', 'pipe', 'inherit'],
   });

@@ -117,6 +117,7 @@ test('setup mode shows the fixed 780x540 installer window', async () => {
   const shot = join(artifacts, 'window-setup.png');
   const run = await runWindow(['--setup'], shot);
   assert.equal(run.status, 0, `exit ${run.status}\n${run.stdout}\n${run.stderr}`);
+  assert.match(run.stdout, /self-test: page shows Brimvale Installer 2\.0\.4 \(linux\) over the gtk bridge/);
   assert.match(run.stdout, /self-test: window 780x540 title "Brimvale Installer" decorated=0 resizable=0/);
   checkScreenshot(shot, 780, 540, run);
 });

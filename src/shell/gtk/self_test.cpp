@@ -182,9 +182,11 @@ void SelfTest::on_probe(const std::string& json) {
   busy_ = false;
   const auto page = util::parse_json_or_discarded(json);
   if (!page.is_object()) return;  // still loading
+  // The installer's title bar names the installer.
+  const std::string name = page.value("name", "");
+  const bool named = name == kProductName || name == std::string(kProductName) + " Installer";
   const bool shows_app = page.value("origin", "") == "brimvale://app" && page.value("transport", "") == "gtk" &&
-                         page.value("name", "") == kProductName && page.value("version", "") == kAppVersion &&
-                         page.value("started", false);
+                         named && page.value("version", "") == kAppVersion && page.value("started", false);
   if (stage_ == Stage::WaitPage && shows_app) {
     std::cout << "self-test: page shows " << page.value("name", "") << " " << page.value("version", "") << " ("
               << page.value("platform", "") << ") over the " << page.value("transport", "") << " bridge" << std::endl;

@@ -3,6 +3,8 @@ import { HashRouter } from 'react-router';
 import { useStore } from 'zustand';
 import { DownloadsDialog, openDownloadsDialog, useActiveDownloadCount } from '@/features/downloads/DownloadsDialog';
 import { SideNav } from '@/features/navigation/SideNav';
+import { UpdateEntry } from '@/features/updates/UpdateEntry';
+import { useAppUpdates } from '@/features/updates/useAppUpdates';
 import { ADD_SERVER_EVENT, AddServerHost } from '@/features/servers/ServerDialog';
 import { LanguageDialog } from '@/components/LanguageDialog';
 import { ToastHost } from '@/components/toasts/ToastHost';
@@ -34,6 +36,7 @@ function Shell() {
           appVersion={appVersion}
           onOpenDownloads={() => openDownloadsDialog('ongoing')}
           onCreateServer={() => window.dispatchEvent(new CustomEvent(OPEN_ADD_SERVER_EVENT))}
+          updateEntry={(collapsed) => <UpdateEntry collapsed={collapsed} />}
         />
       )}
       <div className={`app-body${withNav ? ' with-sidenav' : ''}`}>
@@ -54,6 +57,9 @@ export function MainApp() {
     });
   }, []);
 
+  // After the installer handed over, this process ends; a download now would only hold it up.
+  const handedOver = useStore(frameStore, (state) => state.handedOver);
+  useAppUpdates(!handedOver);
   useEffect(() => startHeartbeat(), []);
   useEffect(() => startConnectionMonitor(), []);
 

@@ -7,11 +7,16 @@ import { installConsoleForwarding } from '@/lib/consoleForwarding';
 import { installExternalLinkGuard } from '@/lib/externalLinks';
 import { installFetchRouting } from '@/lib/fetchRouting';
 import { getBackendUrl } from '@/lib/webServiceBase';
+import { isSetupActive } from '@/features/setup/setupRules';
+import type { SetupContext } from '@/native/commands';
 import type { NativeFacade } from '@/native/facade';
 import { buildNativeFacade, type NativeBuildHooks } from '@/native/native';
 import { Frame } from './Frame';
 import { frameStore } from './frameStore';
-import { setLoadingText } from './loadingScreen';
+import { removeLoadingScreen, setLoadingText } from './loadingScreen';
+
+/** The installer's window is black behind its screens. */
+const SETUP_BACKGROUND = '#000000';
 
 // The facade knows nothing of the page's services, so start-up hangs them on its build: routed
 // fetches go through the core from the moment the transport runs, and the console reaches the
@@ -83,19 +88,42 @@ async function loadLanguage(native: NativeFacade): Promise<void> {
   setLoadingText(t('app.loadingBrimvale'));
 }
 
-/** Asks whether this is the installer run. The installer screens are not part of this build, so the main application follows either way. */
-async function checkSetupMode(native: NativeFacade): Promise<void> {
+/** The setup context when this is the installer run (or the page was opened at #/setup), else null. */
+async function checkSetupMode(native: NativeFacade): Promise<SetupContext | null> {
+  let context: SetupContext | null = null;
   try {
-    await native.getSetupContext();
+    context = await native.getSetupContext();
   } catch (error) {
     console.error('[Brimvale] Could not read the setup context:', error);
   }
+  if (!isSetupActive(context, window.location.hash)) return null;
+  return context ?? { active: false, isDev: false, installDir: '' };
 }
 
 async function showMainApplication(native: NativeFacade): Promise<void> {
   document.documentElement.classList.remove('setup-mode');
-  frameStore.setState({ title: 'Brimvale', phase: 'main' });
+  // The installer's own address has no page in the main application.
+  if (isSetupActive(null, window.location.hash)) window.history.replaceState(null, '', '#/');
+  frameStore.setState({ title: 'Brimvale', phase: 'main', setup: null });
   await setWindowBackground(native, WINDOW_BACKGROUND);
+}
+
+/** The installer screens instead of the main application, until they finish. */
+async function showSetup(native: NativeFacade, context: SetupContext): Promise<void> {
+  document.documentElement.classList.add('setup-mode');
+  frameStore.setState({
+    title: 'Brimvale Installer',
+    phase: 'setup',
+    setup: {
+      context,
+      leave: () => {
+        frameStore.setState({ handedOver: true });
+        void showMainApplication(native);
+      },
+    },
+  });
+  removeLoadingScreen();
+  await setWindowBackground(native, SETUP_BACKGROUND);
 }
 
 async function step(name: string, run: () => unknown): Promise<void> {
@@ -114,13 +142,17 @@ export async function startRenderer(): Promise<void> {
     await step('platform', () => markPlatform(native));
     await step('title bar', () => bindTitleBar());
     // Independent of each other: one round trip to the core instead of one each.
+    let setupContext: SetupContext | null = null;
     await Promise.all([
       step('theme', () => forceDarkTheme(native)),
       step('configuration', () => getBackendUrl().catch(() => undefined)),
       step('language', () => loadLanguage(native)),
-      step('setup mode', () => checkSetupMode(native)),
+      step('setup mode', async () => {
+        setupContext = await checkSetupMode(native);
+      }),
     ]);
-    await showMainApplication(native);
+    if (setupContext) await showSetup(native, setupContext);
+    else await showMainApplication(native);
     // Browser mode only: the end-to-end tests drive the addon engine through this handle.
     if (document.documentElement.dataset.transport === 'serve') {
       await step('addon test hook', async () => (await import('./addonTestHook')).installAddonTestHook(window));

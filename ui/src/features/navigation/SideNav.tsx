@@ -26,6 +26,8 @@ export interface SideNavProps {
   appVersion: string;
   onOpenDownloads: () => void;
   onCreateServer: () => void;
+  /** The app-update entry above Downloads; the frame supplies it (it renders nothing when idle). */
+  updateEntry?: (collapsed: boolean) => ReactNode;
 }
 
 const NO_AVATAR = assetUrl('public/no-avatar.jpg');
@@ -77,7 +79,7 @@ function Avatar({ src }: { src: string | null }) {
 }
 
 // The left column of every page: the main entries, the pinned servers, downloads and settings.
-export function SideNav({ user, activeDownloads, appVersion, onOpenDownloads, onCreateServer }: SideNavProps) {
+export function SideNav({ user, activeDownloads, appVersion, onOpenDownloads, onCreateServer, updateEntry }: SideNavProps) {
   const { t } = useTranslation();
   const navigate = useNavigate();
   const { pathname } = useLocation();
@@ -221,6 +223,7 @@ export function SideNav({ user, activeDownloads, appVersion, onOpenDownloads, on
       </div>
 
       <div className="sidenav-bottom">
+        {updateEntry?.(collapsed)}
         <Entry collapsed={collapsed} label={t('sidebarNav.downloads')} icon="bi-download" testId="nav-downloads" onClick={onOpenDownloads} badge={badge} />
         <Entry collapsed={collapsed} label={t('sidebarNav.settings')} icon="bi-gear" testId="nav-settings"
           active={pathname === '/settings'} onClick={() => navigate('/settings')} />
