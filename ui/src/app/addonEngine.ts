@@ -3,10 +3,12 @@
 import { showToastMessage } from '@/components/toasts/toastStore';
 import { createAddonEngine, type AddonEngine } from '@/features/addons/addonEngine';
 import { createNativeGithub } from '@/features/addons/nativeGithub';
+import { createAddonsTabs } from '@/features/addons/components/AddonsTabs';
 import { createHttpAddonWebService } from '@/features/addons/detection/webService';
 import { downloadsList } from '@/features/downloads/downloadsList';
 import { t } from '@/i18n/i18n';
 import { http } from '@/lib/httpClient';
+import { registerServerTabContent } from '@/lib/serverTabs';
 import { getBackendUrl, knownBackendUrl } from '@/lib/webServiceBase';
 import type { DownloadProgressEvent } from '@/native/commands';
 import { whenNativeReady } from '@/native/native';
@@ -33,3 +35,6 @@ export function getAddonEngine(): Promise<AddonEngine> {
   );
   return engine;
 }
+
+// The server page's addon tabs for Default clients show the addons page over this engine.
+registerServerTabContent('default', createAddonsTabs(getAddonEngine));
