@@ -141,7 +141,8 @@ test('delete and Undo put the folders back; a delete left to run out is purged a
   await page.getByTestId('menu-delete').click();
   await until(() => !listing().includes('QuestLogPlus'), 'the folders to go');
   await until(() => counters()['increment_addon_uninstall:wotlk-addons:3014'] === 1, 'the uninstall counter', 40_000);
-  assert.deepEqual(readdirSync(join(game, 'Interface', '.brimvale-undo')), []);
+  // The core removes deleted folders in the background, after renaming them aside.
+  await until(() => readdirSync(join(game, 'Interface', '.brimvale-undo')).length === 0, 'the undo batch to be purged');
 });
 
 test('infinite paging shows every catalogue entry once; the three views render', async () => {
@@ -237,7 +238,10 @@ test('addon folders are saved and survive a reload', async () => {
   await page.getByTestId('group-choice').check();
   await page.getByTestId('group-move').click();
   const file = join(home, '.local', 'share', 'com.brimvale.app', `addon-grouping-wotlk-${SERVER_ID}.json`);
-  const saved = await until(() => existsSync(file) && JSON.parse(readFileSync(file, 'utf8')), 'the groups file');
+  const saved = await until(() => {
+    const text = existsSync(file) ? JSON.parse(readFileSync(file, 'utf8')) : null;
+    return text?.addons?.['3001'] ? text : null;
+  }, 'Demo Bags in the groups file');
   assert.equal(saved.folders[0].name, 'Raid');
   assert.deepEqual(saved.addons['3001'].folderIds, [saved.folders[0].id]);
 

@@ -104,11 +104,11 @@ export function BrowseTab(props: { session: AddonsSession; dialogs: PageDialogs;
   const abort = useRef<AbortController | null>(null);
   const searchPool = useRef<CatalogAddon[] | null>(null);
   const restored = useRef(Boolean(snapshot));
-  const stateRef = useRef({ listing, search, categories, sort, pagination });
-  stateRef.current = { listing, search, categories, sort, pagination };
+  const stateRef = useRef({ listing, typed, categories, sort, pagination, queryKey: '' });
 
   const installedIds = useMemo(() => new Set(Object.values(installed).filter((e) => !e.repoImport).map((e) => e.id)), [installed]);
   const queryKey = `${search}|${categories.join(',')}|${sort}|${hideInstalled}|${pagination}`;
+  stateRef.current = { listing, typed, categories, sort, pagination, queryKey };
 
   const fullCatalog = useCallback(async (): Promise<CatalogAddon[]> => {
     const known = session.store.getState().catalog;
@@ -173,7 +173,7 @@ export function BrowseTab(props: { session: AddonsSession; dialogs: PageDialogs;
 
   // A new query starts at page 1 (a restored snapshot is shown as it was).
   useEffect(() => {
-    if (restored.current) {
+    if (restored.current && snapshot?.queryKey === queryKey) {
       restored.current = false;
       requestAnimationFrame(() => {
         const scroller = scrollerOf(listRef.current);
@@ -181,6 +181,7 @@ export function BrowseTab(props: { session: AddonsSession; dialogs: PageDialogs;
       });
       return;
     }
+    restored.current = false;
     searchPool.current = null;
     void load(1, true);
     // eslint-disable-next-line react-hooks/exhaustive-deps
@@ -194,7 +195,8 @@ export function BrowseTab(props: { session: AddonsSession; dialogs: PageDialogs;
         addons: now.listing.addons,
         page: now.listing.page,
         totalPages: now.listing.totalPages,
-        search: now.search,
+        search: now.typed,
+        queryKey: now.queryKey,
         categories: now.categories,
         sort: now.sort,
         server: '',

@@ -48,7 +48,10 @@ export interface BrowseSnapshot {
   addons: CatalogAddon[];
   page: number;
   totalPages: number;
+  /** The search text as typed. */
   search: string;
+  /** The query the shown addons answer; a different query on return loads afresh. */
+  queryKey: string;
   categories: string[];
   sort: BrowseSort;
   server: string;
