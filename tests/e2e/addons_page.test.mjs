@@ -245,8 +245,10 @@ test('addon folders are saved and survive a reload', async () => {
   assert.equal(saved.folders[0].name, 'Raid');
   assert.deepEqual(saved.addons['3001'].folderIds, [saved.folders[0].id]);
 
+  // The reload comes back on the same server page (the address keeps it).
   await page.reload();
-  await openServerPage();
+  await page.getByTestId('loading-screen').waitFor({ state: 'detached' });
+  await page.getByTestId('page-server').waitFor();
   await openTab('myAddons');
   await row('Demo Bags').waitFor();
   await page.getByTestId('group-filter').selectOption({ label: 'Raid' });
