@@ -154,8 +154,10 @@ export function MyAddonsTab(props: { session: AddonsSession; dialogs: PageDialog
                     </div>
                   </td>
                   <td data-testid="row-version">{entry.localVersion}</td>
-                  <td className="group-chips">
-                    {groupsOfAddon(groups, key).map((g) => <span key={g.id} className="group-chip" style={{ borderColor: g.color, color: g.color }}>{g.name}</span>)}
+                  <td>
+                    <div className="group-chips">
+                      {groupsOfAddon(groups, key).map((g) => <span key={g.id} className="group-chip" style={{ borderColor: g.color, color: g.color }}>{g.name}</span>)}
+                    </div>
                   </td>
                   <td data-testid="row-status" data-status={status.kind} onClick={(e) => e.stopPropagation()}>
                     {status.kind === 'disabled' && <span className="status status-disabled" title={t('addonsPage.status.disabledTip')}>{t('addonsPage.status.disabled')}</span>}
