@@ -36,6 +36,20 @@ function tree(dir) {
   return out;
 }
 
+/**
+ * Waits until a folder is empty. The core deletes by renaming into a trash entry and removing
+ * that in the background, so a folder empties a moment after the command that deleted from it.
+ */
+async function emptied(dir, ms = 30_000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const left = readdirSync(dir);
+    if (left.length === 0) return;
+    if (Date.now() > end) assert.deepEqual(left, [], `${dir} stayed non-empty`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
 /** AddOns without the program's own entries. */
 function listing() {
   return readdirSync(addons).filter((name) => !name.startsWith('.')).sort();
@@ -106,7 +120,7 @@ test('install: a wrapped archive becomes the addon folders, with metadata and th
   // Nothing left behind in the user data folder.
   const userData = join(home, '.local', 'share', 'com.brimvale.app');
   assert.deepEqual(readdirSync(userData).filter((n) => n.endsWith('.zip')), []);
-  assert.deepEqual(readdirSync(join(userData, 'addon-jobs')), []);
+  await emptied(join(userData, 'addon-jobs'));
   await page.waitForFunction(() => window.__brimvaleAddons.downloads().finished.length > 0);
 });
 
@@ -191,7 +205,7 @@ test('delete and undo put the folders back; an undo after leaving says it is too
   assert.equal(late.value, false);
   assert.deepEqual(late.toasts.map((t) => t.message), ['The deleted addon(s) can no longer be restored.']);
   assert.ok(!listing().includes('QuestLogPlus'));
-  assert.deepEqual(readdirSync(join(game, 'Interface', '.brimvale-undo')), []);
+  await emptied(join(game, 'Interface', '.brimvale-undo'));
 });
 
 test('switching variations replaces the parent with the variation', async () => {

@@ -77,3 +77,37 @@ export async function launchServerFlow(driver, name) {
   await driver.click('launch-button');
   await waitForText(driver, 'launch-button', 'Restart game');
 }
+
+/**
+ * On an open server page with the demo game: My Addons lists the demo addons, Browse finds
+ * an addon by name and installs it, and My Addons then shows it with its version.
+ */
+export async function addonsPageFlow(driver, { search, title, version: expected }) {
+  await driver.click('tab-myAddons');
+  await driver.waitFor('my-addons-table', { timeout: 60_000 });
+  const titles = () => driver.evaluate(() => [...document.querySelectorAll('[data-testid="row-title"]')].map((el) => el.textContent));
+  assert.ok((await titles()).includes('Demo Bags'), `My Addons lists the demo addons: ${await titles()}`);
+  await driver.click('tab-browseAddons');
+  await driver.waitFor('addon-card');
+  await driver.fill('browse-search', search);
+  const cardTitles = () => driver.evaluate(() => [...document.querySelectorAll('[data-testid="card-title"]')].map((el) => el.textContent));
+  const until = Date.now() + 30_000;
+  while ((await cardTitles()).join('|') !== title) {
+    if (Date.now() > until) assert.deepEqual(await cardTitles(), [title], 'the search leaves the one card');
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  await driver.click('card-install');
+  await waitForText(driver, 'card-install', 'Installed', 60_000);
+  await driver.click('tab-myAddons');
+  const versionOf = () => driver.evaluate(
+    (wanted) => [...document.querySelectorAll('[data-testid="addon-row"]')]
+      .find((row) => row.querySelector('[data-testid="row-title"]')?.textContent === wanted)
+      ?.querySelector('[data-testid="row-version"]')?.textContent,
+    title,
+  );
+  const listed = Date.now() + 30_000;
+  while ((await versionOf()) !== expected) {
+    if (Date.now() > listed) assert.equal(await versionOf(), expected, `${title} is listed with its version`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}

@@ -1,13 +1,13 @@
 // Page flows in the real window under Xvfb, through WebDriver (webdriver.mjs): guest entry,
 // written once in flows.mjs for browser mode and run here unchanged, then a restart of the
 // program that must come back in guest mode; and a guest's server launched from its page
-// (the client is the Wine stand-in).
+// (the client is the Wine stand-in), and an addon installed from its Browse tab.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { guestEntryFlow, launchServerFlow, waitForHash } from './flows.mjs';
+import { addonsPageFlow, guestEntryFlow, launchServerFlow, waitForHash } from './flows.mjs';
 import { artifacts, binary, makeHome, removeHome } from './serve_harness.mjs';
 import { startServices } from './services_harness.mjs';
 import { startWindowDriver, windowDriver } from './webdriver.mjs';
@@ -77,6 +77,22 @@ test('a guest launches a server from its page in the window', async () => {
     await launchServerFlow(page, 'Window Realm');
     assert.equal(readFileSync(join(game, 'Data', 'enUS', 'realmlist.wtf'), 'utf8'), 'set realmlist logon.window-realm.localhost\n');
     writeFileSync(join(artifacts, 'window-server-running.png'), await session.screenshot());
+  } finally {
+    await session.close();
+  }
+});
+
+test('the addons page of the server installs an addon from Browse in the window', async () => {
+  const session = await driver.newSession();
+  try {
+    const page = windowDriver(session);
+    await page.waitFor('server-list');
+    await page.waitFor('loading-screen', { state: 'detached' });
+    await page.click('server-row');
+    await page.waitFor('page-server');
+    await addonsPageFlow(page, { search: 'Bag Sorter', title: 'Bag Sorter', version: '1.11.2' });
+    assert.ok(readdirSync(join(home, 'game', 'Interface', 'AddOns')).includes('BagSorter'));
+    writeFileSync(join(artifacts, 'window-addons-page.png'), await session.screenshot());
   } finally {
     await session.close();
   }

@@ -10,6 +10,8 @@ import { LanguageDialog } from '@/components/LanguageDialog';
 import { ToastHost } from '@/components/toasts/ToastHost';
 import { initializeUser, session } from '@/lib/session/currentUser';
 import { AppRoutes } from './AppRoutes';
+// Registers the addons page in the server page's tabs.
+import './addonEngine';
 import { startConnectionMonitor } from './connectionWiring';
 import { CoreGoneNotice } from './CoreGoneNotice';
 import { frameStore } from './frameStore';

@@ -3,11 +3,12 @@
 import { showToastMessage } from '@/components/toasts/toastStore';
 import { createAddonEngine, type AddonEngine } from '@/features/addons/addonEngine';
 import { createNativeGithub } from '@/features/addons/nativeGithub';
-import { createHttpAddonWebService } from '@/features/addons/detection/webService';
+import { createAddonsTabs } from '@/features/addons/components/AddonsTabs';
+import { createAddonWebService } from '@/features/addons/detection/webService';
 import { downloadsList } from '@/features/downloads/downloadsList';
 import { t } from '@/i18n/i18n';
-import { http } from '@/lib/httpClient';
-import { getBackendUrl, knownBackendUrl } from '@/lib/webServiceBase';
+import { registerServerTabContent } from '@/lib/serverTabs';
+import { knownBackendUrl } from '@/lib/webServiceBase';
 import type { DownloadProgressEvent } from '@/native/commands';
 import { whenNativeReady } from '@/native/native';
 import { listen } from '@/native/transport';
@@ -19,7 +20,7 @@ export function getAddonEngine(): Promise<AddonEngine> {
     createAddonEngine({
       native,
       github: createNativeGithub(native),
-      service: createHttpAddonWebService({ http, baseUrl: getBackendUrl, knownBaseUrl: knownBackendUrl }),
+      service: createAddonWebService({ knownBaseUrl: knownBackendUrl }),
       downloads: {
         addDownload: (id, record) => downloadsList.addDownload(id, record),
         updateDownload: (id, changes) => downloadsList.updateDownload(id, changes),
@@ -33,3 +34,6 @@ export function getAddonEngine(): Promise<AddonEngine> {
   );
   return engine;
 }
+
+// The server page's addon tabs for Default clients show the addons page over this engine.
+registerServerTabContent('default', createAddonsTabs(getAddonEngine));

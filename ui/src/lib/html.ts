@@ -26,3 +26,36 @@ export function ogImage(html: string, baseUrl?: string): string | undefined {
     return undefined;
   }
 }
+
+const ALLOWED_TAGS = [
+  'a', 'b', 'strong', 'i', 'em', 'u', 's', 'p', 'br', 'hr', 'div', 'span', 'ul', 'ol', 'li', 'blockquote',
+  'code', 'pre', 'h1', 'h2', 'h3', 'h4', 'h5', 'h6', 'img', 'table', 'thead', 'tbody', 'tr', 'th', 'td', 'small', 'sub', 'sup',
+];
+const ALLOWED_ATTR = ['href', 'src', 'alt', 'title', 'width', 'height', 'colspan', 'rowspan'];
+const SAFE_URL = /^(?:https?:|mailto:)/i;
+
+let hooked = false;
+
+function hookOnce(): void {
+  if (hooked) return;
+  hooked = true;
+  DOMPurify.addHook('afterSanitizeAttributes', (node) => {
+    if (!(node instanceof Element)) return;
+    for (const name of ['href', 'src']) {
+      const value = node.getAttribute(name);
+      if (value !== null && !SAFE_URL.test(value.trim())) node.removeAttribute(name);
+    }
+    // Links leave through the external-link guard, never into a new window of the page.
+    if (node.tagName === 'A') node.setAttribute('rel', 'noopener noreferrer');
+  });
+}
+
+/**
+ * HTML of a remote service, safe to render: an allow-list of tags and attributes, no scripts,
+ * no event handlers, no styles, and only http(s) and mailto addresses.
+ */
+export function sanitizeHtml(html: unknown): string {
+  if (typeof html !== 'string' || html === '') return '';
+  hookOnce();
+  return DOMPurify.sanitize(html, { ALLOWED_TAGS, ALLOWED_ATTR, ALLOW_DATA_ATTR: false, ALLOW_ARIA_ATTR: false });
+}

@@ -1,8 +1,7 @@
 // What the addon engine needs from the web service, as a narrow interface the engine is
 // given: catalogue pages, single records, the download/uninstall counters and media
-// addresses. `createHttpAddonWebService` implements it over the page's HTTP client; the
-// shared web-service client can stand behind the same interface later.
-import type { AxiosInstance } from 'axios';
+// addresses. `createAddonWebService` implements it over the page's shared web-service client.
+import { bumpCounter, getAddon, listAddons } from '@/lib/webService';
 import type { CatalogAddon } from '../model';
 
 export interface CatalogPageQuery {
@@ -32,53 +31,32 @@ export interface AddonWebService {
   mediaUrl(mediaId: number): string | undefined;
 }
 
-function headerNumber(headers: Record<string, unknown>, name: string): number | null {
-  const raw = headers[name];
-  const value = Number(Array.isArray(raw) ? raw[0] : raw);
-  return Number.isFinite(value) && String(raw ?? '').trim() !== '' ? value : null;
-}
-
 function statusOf(error: unknown): number | undefined {
   return (error as { response?: { status?: number } })?.response?.status;
 }
 
-export interface HttpWebServiceDeps {
-  http: Pick<AxiosInstance, 'get' | 'post'>;
-  baseUrl: () => Promise<string>;
-  knownBaseUrl: () => string | undefined;
-}
-
-export function createHttpAddonWebService(deps: HttpWebServiceDeps): AddonWebService {
+/** The engine's view of the shared web-service client (`@/lib/webService`). */
+export function createAddonWebService(deps: { knownBaseUrl: () => string | undefined }): AddonWebService {
   return {
     async fetchAddonsPage(expansion, query, signal) {
-      const params: Record<string, string | number> = {
-        search: query.search,
-        page: query.page,
-        per_page: query.perPage,
-        orderby: query.orderBy,
-        order: query.order,
-      };
-      if (query.categories.length > 0) params.addon_category = query.categories.join(',');
-      const base = await deps.baseUrl();
-      const response = await deps.http.get(`${base}/wp-json/wp/v2/${encodeURIComponent(expansion)}-addons`, {
-        params,
-        signal,
-      });
-      const headers = Object.fromEntries(
-        Object.entries((response.headers ?? {}) as Record<string, unknown>).map(([k, v]) => [k.toLowerCase(), v]),
+      const page = await listAddons<CatalogAddon>(
+        expansion,
+        {
+          search: query.search,
+          page: query.page,
+          per_page: query.perPage,
+          orderby: query.orderBy,
+          order: query.order,
+          addon_category: query.categories.length > 0 ? query.categories.join(',') : undefined,
+        },
+        { signal },
       );
-      return {
-        records: Array.isArray(response.data) ? (response.data as CatalogAddon[]) : [],
-        total: headerNumber(headers, 'x-wp-total'),
-        totalPages: headerNumber(headers, 'x-wp-totalpages'),
-      };
+      return { records: page.items, total: page.total || null, totalPages: page.totalPages || null };
     },
 
     async fetchAddon(expansion, id) {
-      const base = await deps.baseUrl();
       try {
-        const response = await deps.http.get(`${base}/wp-json/wp/v2/${encodeURIComponent(expansion)}-addons/${id}`);
-        const record = response.data as CatalogAddon | undefined;
+        const record = await getAddon<CatalogAddon | undefined>(expansion, id);
         return record && typeof record === 'object' && typeof record.id === 'number' ? record : null;
       } catch (error) {
         if (statusOf(error) === 404) return null;
@@ -87,9 +65,7 @@ export function createHttpAddonWebService(deps: HttpWebServiceDeps): AddonWebSer
     },
 
     async reportAddonEvent(action, addonId, postType) {
-      const base = await deps.baseUrl();
-      const form = new URLSearchParams({ action, addon_id: String(addonId), post_type: postType });
-      await deps.http.post(`${base}/wp-admin/admin-ajax.php`, form);
+      bumpCounter(action, addonId, postType);
     },
 
     mediaUrl(mediaId) {

@@ -1,0 +1,265 @@
+// The addons page in browser mode, as a guest with the demo game, against the stand-in
+// catalogue: My Addons with its statuses, an update, delete with undo and delete that runs
+// out its undo, Browse (install, paging, the three views), a description whose markup must
+// not run, export and import codes, a GitHub import on a chosen branch, and addon folders
+// that survive a reload.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, readdirSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { artifacts, binary, launchChromium, makeHome, removeHome, startServe, stopServe } from './serve_harness.mjs';
+import { startServices } from './services_harness.mjs';
+
+const demoGameScript = fileURLToPath(new URL('../../scripts/demo-game.mjs', import.meta.url));
+const SERVER_ID = 'srv-addons';
+
+let services, home, serve, context, page, work, game, addons;
+
+async function until(check, what, ms = 30_000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
+const listing = () => readdirSync(addons).filter((name) => !name.startsWith('.')).sort();
+const row = (title) => page.getByTestId('addon-row').filter({ has: page.getByTestId('row-title').getByText(title, { exact: true }) });
+const shot = (name) => page.screenshot({ path: join(artifacts, `addons-page-${name}.png`) });
+
+function counters() {
+  const { caFile } = JSON.parse(readFileSync(join(services.dir, 'ready.json'), 'utf8'));
+  const out = execFileSync('curl', ['-sf', '--cacert', caFile, services.webUrl('/_stand-in/counters')]);
+  return JSON.parse(out.toString('utf8'));
+}
+
+async function openServerPage() {
+  await page.getByTestId('server-list').waitFor();
+  await page.getByTestId('loading-screen').waitFor({ state: 'detached' });
+  await page.getByTestId('server-row').first().click();
+  await page.getByTestId('page-server').waitFor();
+}
+
+async function openTab(id) {
+  await page.getByTestId(`tab-${id}`).click();
+  await page.getByTestId(`addons-${id}`).waitFor();
+}
+
+before(async () => {
+  services = await startServices();
+  home = makeHome();
+  work = mkdtempSync(join(tmpdir(), 'brimvale-addons-page-'));
+  game = join(work, 'game');
+  execFileSync(process.execPath, [demoGameScript, game]);
+  addons = join(game, 'Interface', 'AddOns');
+  const server = {
+    s_id: SERVER_ID, s_name: 'Addons Realm', s_version: 'wotlk', s_path: join(game, 'Wow.exe'), s_dir: game,
+    s_realmlist: 'logon.addons-realm.localhost', s_image: 'public/default-image.jpg',
+  };
+  const invoke = (name, args) => execFileSync(binary, ['--invoke', name, JSON.stringify(args)], { env: { PATH: process.env.PATH, HOME: home } });
+  invoke('store_guest_session', { guestData: { servers: [server] } });
+  invoke('set_guest_mode', { isGuest: true });
+  ({ server: serve } = await startServe(home, { BRIMVALE_CONFIG: services.configFile }).then(async (started) => {
+    context = await launchChromium(join(work, 'profile'), { viewport: { width: 1280, height: 860 } });
+    // Every command the page sends, so a test can show that remote markup sent none.
+    await context.addInitScript(() => {
+      window.__invokeLog = [];
+      const original = window.fetch.bind(window);
+      window.fetch = (input, init) => {
+        if (String(input).includes('/api/invoke') && init?.body) {
+          try {
+            window.__invokeLog.push(JSON.parse(String(init.body)).name);
+          } catch {
+            // not JSON: not a command
+          }
+        }
+        return original(input, init);
+      };
+    });
+    page = context.pages()[0] ?? (await context.newPage());
+    await page.goto(started.url);
+    return started;
+  }));
+  await openServerPage();
+});
+
+after(async () => {
+  await context?.close();
+  if (serve) await stopServe(serve);
+  await services?.stop();
+  removeHome(home);
+  removeHome(work);
+});
+
+test('My Addons lists the demo addons with versions and statuses, and an update reaches the disk', async () => {
+  await openTab('myAddons');
+  await row('Demo Bags').waitFor();
+  assert.equal((await row('Demo Bags').getByTestId('row-version').textContent()).trim(), '1.2.0');
+  assert.equal(await row('Demo Bags').getByTestId('row-status').getAttribute('data-status'), 'update');
+  assert.equal(await row('Demo Meter').getByTestId('row-status').getAttribute('data-status'), 'updated');
+  assert.equal((await page.getByTestId('update-all-badge').textContent()).trim(), '1');
+  await until(async () => (await row('Demo Bags').textContent()).includes('Stand-in'), 'the author');
+  await shot('my-addons');
+
+  await row('Demo Bags').getByTestId('row-update').click();
+  await until(async () => (await row('Demo Bags').getByTestId('row-status').getAttribute('data-status')) === 'updated', 'the update');
+  assert.equal((await row('Demo Bags').getByTestId('row-version').textContent()).trim(), '1.3.0');
+  assert.match(readFileSync(join(addons, 'DemoBags', 'DemoBags.brimvale'), 'utf8'), /WordPressVersion: 1\.3\.0/);
+  assert.equal(await page.getByTestId('update-all').isDisabled(), true);
+});
+
+test('install from Browse shows the addon in My Addons with its version', async () => {
+  await openTab('browseAddons');
+  await page.getByTestId('browse-search').fill('Quest Log');
+  const card = page.getByTestId('addon-card').filter({ hasText: 'Quest Log Plus' });
+  await card.waitFor();
+  await card.getByTestId('card-install').click();
+  await until(async () => (await card.getByTestId('card-install').textContent()).trim() === 'Installed', 'the install', 60_000);
+  assert.deepEqual(listing().filter((n) => n.startsWith('QuestLogPlus')), ['QuestLogPlus', 'QuestLogPlus_Data']);
+  await page.getByTestId('browse-search').fill('');
+  await openTab('myAddons');
+  await row('Quest Log Plus').waitFor();
+  assert.equal((await row('Quest Log Plus').getByTestId('row-version').textContent()).trim(), '1.13.2');
+});
+
+test('delete and Undo put the folders back; a delete left to run out is purged and counted', async () => {
+  await openTab('myAddons');
+  await row('Quest Log Plus').getByTestId('row-menu').click();
+  await page.getByTestId('menu-delete').click();
+  await until(() => !listing().includes('QuestLogPlus'), 'the folders to go');
+  await row('Quest Log Plus').waitFor({ state: 'detached' });
+  await page.getByTestId('toast').getByRole('button', { name: 'Undo' }).click();
+  await until(() => listing().includes('QuestLogPlus') && listing().includes('QuestLogPlus_Data'), 'the folders to come back');
+  await row('Quest Log Plus').waitFor();
+
+  await row('Quest Log Plus').getByTestId('row-menu').click();
+  await page.getByTestId('menu-delete').click();
+  await until(() => !listing().includes('QuestLogPlus'), 'the folders to go');
+  await until(() => counters()['increment_addon_uninstall:wotlk-addons:3014'] === 1, 'the uninstall counter', 40_000);
+  // The core removes deleted folders in the background, after renaming them aside.
+  await until(() => readdirSync(join(game, 'Interface', '.brimvale-undo')).length === 0, 'the undo batch to be purged');
+});
+
+test('infinite paging shows every catalogue entry once; the three views render', async () => {
+  await openTab('browseAddons');
+  const ids = () => page.getByTestId('addon-card').evaluateAll((cards) => cards.map((c) => c.getAttribute('data-addon-id')));
+  await until(async () => (await ids()).length >= 30, 'the first page');
+  for (const view of ['default', 'simple', 'grid']) {
+    await page.getByTestId(`view-${view}`).click();
+    await shot(`browse-${view}`);
+  }
+  await page.getByTestId('view-default').click();
+  await until(async () => {
+    await page.getByTestId('addon-card').last().scrollIntoViewIfNeeded();
+    return (await ids()).length >= 75;
+  }, '75 cards');
+  const all = await ids();
+  assert.equal(all.length, 75);
+  assert.equal(new Set(all).size, 75);
+  assert.equal(await page.evaluate(() => localStorage.getItem('brimvale_browse_view_mode')), 'default');
+});
+
+test('a description whose markup carries script runs nothing and sends no command', async () => {
+  await openTab('browseAddons');
+  await page.getByTestId('browse-search').fill('Shady');
+  const card = page.getByTestId('addon-card').filter({ hasText: 'Shady Description' });
+  await card.waitFor();
+  const before = await page.evaluate(() => window.__invokeLog.length);
+  await card.getByTestId('card-title').click();
+  const description = page.getByTestId('details-description');
+  await description.getByText('Looks harmless.').waitFor();
+  await shot('details');
+  const html = await description.innerHTML();
+  assert.doesNotMatch(html, /onerror|<script|javascript:/i);
+  assert.match(html, /href="https:\/\/example\.org\/guide"/);
+  assert.equal(await page.evaluate(() => window.__pwned), undefined);
+  const calls = await page.evaluate((from) => window.__invokeLog.slice(from), before);
+  assert.ok(!calls.includes('open_path'), JSON.stringify(calls));
+  await page.getByTestId('details-close').click();
+  await page.getByTestId('browse-search').fill('');
+});
+
+test('an export code round-trips, and importing a code installs its addons', async () => {
+  await openTab('myAddons');
+  await page.getByTestId('export-addons').click();
+  await page.getByTestId('export-run').click();
+  const code = await page.getByTestId('export-code').inputValue();
+  const ids = JSON.parse(Buffer.from(code, 'base64').toString('utf8'));
+  assert.deepEqual([...ids].sort(), [3001, 3002]);
+  await page.keyboard.press('Escape');
+
+  await page.getByTestId('import-addons').click();
+  await page.getByTestId('import-code').fill(Buffer.from('[]').toString('base64'));
+  await page.getByTestId('import-run').click();
+  await page.getByTestId('import-error').waitFor();
+  await page.getByTestId('import-code').fill(Buffer.from(JSON.stringify([3015, 3015, -1])).toString('base64'));
+  await page.getByTestId('import-run').click();
+  await until(async () => (await page.getByTestId('import-counter').textContent().catch(() => '')).trim() === '1 / 1', 'the import', 60_000);
+  await page.getByText('Import complete.').waitFor();
+  assert.ok(listing().includes('CDTimers'));
+  await page.keyboard.press('Escape');
+  await row('Cooldown Timers').waitFor();
+});
+
+test('a GitHub import installs the chosen branch', async () => {
+  await openTab('myAddons');
+  await page.getByTestId('github-import').click();
+  await page.getByTestId('github-url').fill('https://github.com/brimvale-test/QuestLines');
+  const branch = page.getByTestId('github-branch');
+  await branch.waitFor();
+  assert.equal(await branch.inputValue(), 'wotlk');
+  await shot('github');
+  await branch.selectOption('tbc');
+  await page.getByTestId('github-install').click();
+  await page.getByTestId('github-dialog').waitFor({ state: 'detached', timeout: 60_000 });
+  assert.match(readFileSync(join(addons, 'QuestLines', 'QuestLines.lua'), 'utf8'), /at tbc /);
+  await row('QuestLines').or(row('Quest Lines')).first().waitFor();
+});
+
+test('addon folders are saved and survive a reload', async () => {
+  await openTab('myAddons');
+  await page.getByTestId('manage-groups').click();
+  await page.getByTestId('group-new').click();
+  await page.getByTestId('group-name').fill('  Raid tools for everyone  ');
+  assert.equal((await page.getByTestId('group-name').inputValue()).length, 15);
+  await page.getByTestId('group-name').fill('Raid');
+  await page.getByTestId('group-save').click();
+  await page.getByTestId('group-item').waitFor();
+  await shot('groups');
+  await page.keyboard.press('Escape');
+
+  await row('Demo Bags').getByTestId('row-menu').click();
+  await page.getByTestId('menu-add-group').click();
+  await page.getByTestId('group-choice').check();
+  await page.getByTestId('group-move').click();
+  const file = join(home, '.local', 'share', 'com.brimvale.app', `addon-grouping-wotlk-${SERVER_ID}.json`);
+  const saved = await until(() => {
+    const text = existsSync(file) ? JSON.parse(readFileSync(file, 'utf8')) : null;
+    return text?.addons?.['3001'] ? text : null;
+  }, 'Demo Bags in the groups file');
+  assert.equal(saved.folders[0].name, 'Raid');
+  assert.deepEqual(saved.addons['3001'].folderIds, [saved.folders[0].id]);
+
+  // The reload comes back on the same server page (the address keeps it).
+  await page.reload();
+  await page.getByTestId('loading-screen').waitFor({ state: 'detached' });
+  await page.getByTestId('page-server').waitFor();
+  await openTab('myAddons');
+  await row('Demo Bags').waitFor();
+  await page.getByTestId('group-filter').selectOption({ label: 'Raid' });
+  await until(async () => (await page.getByTestId('addon-row').count()) === 1, 'the group filter');
+  assert.match(await row('Demo Bags').textContent(), /Raid/);
+});
+
+test('Discover shows its three rails', async () => {
+  await openTab('discover');
+  for (const rail of ['recently_added', 'installs', 'recently_updated']) {
+    await page.getByTestId(`rail-${rail}`).getByTestId('addon-card').first().waitFor();
+  }
+  await shot('discover');
+});

@@ -1,0 +1,150 @@
+import * as Dialog from '@radix-ui/react-dialog';
+import { useState } from 'react';
+import { useTranslation } from 'react-i18next';
+import { useStore } from 'zustand';
+import { showToastMessage } from '@/components/toasts/toastStore';
+import type { AddonsSession } from '../hooks/addonsSession';
+import {
+  GROUP_COLORS,
+  GROUP_NAME_MAX,
+  deleteGroup,
+  groupNameProblem,
+  newGroupId,
+  reorderGroups,
+  saveGroup,
+  setAddonGroups,
+  type AddonGroup,
+} from './addonGroups';
+
+function GroupEditor(props: { session: AddonsSession; group?: AddonGroup; onDone: () => void }) {
+  const { t } = useTranslation();
+  const groups = useStore(props.session.store, (s) => s.groups);
+  const [name, setName] = useState(props.group?.name ?? '');
+  const [color, setColor] = useState<string>(props.group?.color ?? GROUP_COLORS[0]);
+  const [error, setError] = useState('');
+  const save = () => {
+    const problem = groupNameProblem(name, groups.folders, props.group?.id);
+    if (problem) {
+      setError(t(problem === 'required' ? 'addonsPage.groups.nameRequired' : 'addonsPage.groups.nameTaken'));
+      return;
+    }
+    const group: AddonGroup = props.group ? { ...props.group, name, color } : { id: newGroupId(Date.now()), name, color, addonIds: [] };
+    props.session.updateGroups((file) => saveGroup(file, group));
+    if (!props.group) showToastMessage(t('addonsPage.groups.created'), 'success');
+    props.onDone();
+  };
+  return (
+    <div className="group-editor" data-testid="group-editor">
+      <label className="field">
+        <span>{t('addonsPage.groups.name')}</span>
+        <input className="input" data-testid="group-name" maxLength={GROUP_NAME_MAX} value={name} onChange={(e) => setName(e.target.value.slice(0, GROUP_NAME_MAX))} />
+        <small className="muted">{t('addonsPage.groups.counter', { current: name.length, max: GROUP_NAME_MAX })}</small>
+      </label>
+      <div className="field">
+        <span>{t('addonsPage.groups.color')}</span>
+        <div className="color-row">
+          {GROUP_COLORS.map((c) => (
+            <button type="button" key={c} className={`color-dot${c === color ? ' active' : ''}`} style={{ background: c }} aria-label={c} onClick={() => setColor(c)} />
+          ))}
+        </div>
+      </div>
+      {error && <p className="form-error" data-testid="group-error">{error}</p>}
+      <div className="dialog-actions">
+        <button type="button" className="button button-ghost" onClick={props.onDone}>{t('common.cancel')}</button>
+        <button type="button" className="button" data-testid="group-save" onClick={save}>{t('addonsPage.groups.save')}</button>
+      </div>
+    </div>
+  );
+}
+
+export function GroupsDialog(props: { session: AddonsSession; onClose: () => void }) {
+  const { t } = useTranslation();
+  const groups = useStore(props.session.store, (s) => s.groups);
+  const [editing, setEditing] = useState<AddonGroup | 'new' | null>(null);
+  const [dragging, setDragging] = useState<number | null>(null);
+  return (
+    <Dialog.Root open onOpenChange={(open) => !open && props.onClose()}>
+      <Dialog.Portal>
+        <Dialog.Overlay className="dialog-overlay" />
+        <Dialog.Content className="dialog dialog-narrow" data-testid="groups-dialog">
+          <Dialog.Title className="dialog-title">{t('addonsPage.groups.manageTitle')}</Dialog.Title>
+          <Dialog.Description className="sr-only">{t('addonsPage.groups.manageTitle')}</Dialog.Description>
+          {groups.folders.length === 0 && !editing && <p className="muted">{t('addonsPage.groups.none')}</p>}
+          <ul className="group-list">
+            {groups.folders.map((g, index) => (
+              <li key={g.id} className="group-item" data-testid="group-item" draggable onDragStart={() => setDragging(index)}
+                onDragOver={(e) => e.preventDefault()} onDrop={() => {
+                  if (dragging !== null && dragging !== index) props.session.updateGroups((file) => reorderGroups(file, dragging, index));
+                  setDragging(null);
+                }}>
+                <i className="bi bi-grip-vertical muted" aria-hidden="true" />
+                <span className="color-dot" style={{ background: g.color }} />
+                <span className="group-name">{g.name}</span>
+                <span className="muted small">{g.addonIds.length}</span>
+                <button type="button" className="icon-button" aria-label={t('addonsPage.groups.edit')} onClick={() => setEditing(g)}><i className="bi bi-pencil" aria-hidden="true" /></button>
+                <button type="button" className="icon-button" aria-label={t('addonsPage.groups.delete')} onClick={() => {
+                  props.session.updateGroups((file) => deleteGroup(file, g.id));
+                  showToastMessage(t('addonsPage.groups.deleted'), 'success');
+                }}><i className="bi bi-trash" aria-hidden="true" /></button>
+              </li>
+            ))}
+          </ul>
+          {editing && <GroupEditor session={props.session} group={editing === 'new' ? undefined : editing} onDone={() => setEditing(null)} />}
+          <footer className="dialog-footer dialog-actions">
+            <button type="button" className="button button-ghost" onClick={props.onClose}>{t('common.close')}</button>
+            {!editing && <button type="button" className="button" data-testid="group-new" onClick={() => setEditing('new')}><i className="bi bi-plus" aria-hidden="true" /> {t('addonsPage.groups.new')}</button>}
+          </footer>
+        </Dialog.Content>
+      </Dialog.Portal>
+    </Dialog.Root>
+  );
+}
+
+export function AddToGroupDialog(props: { session: AddonsSession; keys: string[]; name: string; onClose: () => void }) {
+  const { t } = useTranslation();
+  const groups = useStore(props.session.store, (s) => s.groups);
+  const first = props.keys[0] ?? '';
+  const [chosen, setChosen] = useState<Set<string>>(() => new Set(groups.addons[first]?.folderIds ?? []));
+  const move = () => {
+    props.session.updateGroups((file) => setAddonGroups(file, props.keys, [...chosen]));
+    const many = props.keys.length > 1;
+    showToastMessage(
+      t(chosen.size === 0 ? (many ? 'addonsPage.groups.removedMany' : 'addonsPage.groups.removedAll') : many ? 'addonsPage.groups.addedMany' : 'addonsPage.groups.addedOne'),
+      'success',
+    );
+    props.onClose();
+  };
+  return (
+    <Dialog.Root open onOpenChange={(open) => !open && props.onClose()}>
+      <Dialog.Portal>
+        <Dialog.Overlay className="dialog-overlay" />
+        <Dialog.Content className="dialog dialog-narrow" data-testid="add-to-group">
+          <Dialog.Title className="dialog-title">{t('addonsPage.groups.addTo')}</Dialog.Title>
+          <Dialog.Description className="dialog-text">
+            {t('addonsPage.groups.pick', { name: props.keys.length > 1 ? t('addonsPage.groups.selectedAddons', { count: props.keys.length }) : props.name })}
+          </Dialog.Description>
+          {groups.folders.length === 0 && <p className="muted">{t('addonsPage.groups.none')}</p>}
+          <ul className="check-list">
+            {groups.folders.map((g) => (
+              <li key={g.id}>
+                <label className="check">
+                  <input type="checkbox" data-testid="group-choice" checked={chosen.has(g.id)} onChange={() => setChosen((now) => {
+                    const next = new Set(now);
+                    if (next.has(g.id)) next.delete(g.id);
+                    else next.add(g.id);
+                    return next;
+                  })} />
+                  <span className="color-dot" style={{ background: g.color }} /> {g.name}
+                </label>
+              </li>
+            ))}
+          </ul>
+          <footer className="dialog-footer dialog-actions">
+            <button type="button" className="button button-ghost" onClick={props.onClose}>{t('common.cancel')}</button>
+            <button type="button" className="button" data-testid="group-move" onClick={move}>{t('addonsPage.groups.move')}</button>
+          </footer>
+        </Dialog.Content>
+      </Dialog.Portal>
+    </Dialog.Root>
+  );
+}

@@ -1,0 +1,280 @@
+// One opening of the addons page for a game: the scan results, the catalogue, the groups
+// file and everything the three tabs share. The tabs mount and unmount as the user switches
+// between them, so this state lives here, per game directory, and ends when the last tab of
+// the page goes (leaving the page).
+import { createStore, type StoreApi } from 'zustand/vanilla';
+import { showToastMessage } from '@/components/toasts/toastStore';
+import { t } from '@/i18n/i18n';
+import { addonCategories, type AddonCategory } from '@/lib/webService';
+import { whenNativeReady } from '@/native/native';
+import type { AddonEngine } from '../addonEngine';
+import type { Ambiguity } from '../detection/scan';
+import { INSTALL_SETTLED_EVENT, gameDirKey } from '../engine/installRegistry';
+import type { AddonContext, DeleteConfirmationRequest } from '../engine/runtime';
+import type { CatalogAddon, InstalledMap } from '../model';
+import { EMPTY_GROUPS, groupsFileName, parseGroupsFile, serializeGroups, type GroupsFile } from '../components/addonGroups';
+
+export const STALE_SCAN_MS = 30_000;
+export const EMPTY_RESCAN_MS = 200;
+export const GROUPS_WRITE_MS = 300;
+export const SILENT_UPDATES_EVENT = 'silentAddonUpdatesCompleted';
+
+export interface SessionState {
+  installed: InstalledMap;
+  scanned: boolean;
+  scanning: boolean;
+  catalog: CatalogAddon[];
+  categories: AddonCategory[];
+  ambiguities: Ambiguity[];
+  /** The AddOns folder is not writable: the error to show. */
+  folderProblem: string | null;
+  permissionError: boolean;
+  deleteConfirmation: DeleteConfirmationRequest | null;
+  conflict: { folders: string[]; url: string } | null;
+  deleting: number[];
+  /** Unique keys waiting in Update All. */
+  queued: string[];
+  groups: GroupsFile;
+}
+
+export interface AddonsSession {
+  key: string;
+  gameDir: string;
+  expansion: string;
+  serverId: string;
+  serverName: string;
+  engine: AddonEngine;
+  store: StoreApi<SessionState>;
+  context(): AddonContext;
+  rescan(): Promise<InstalledMap>;
+  lastScanAt(): number;
+  lastScanServer(): string;
+  updateGroups(change: (file: GroupsFile) => GroupsFile): void;
+}
+
+const sessions = new Map<string, { session: AddonsSession; users: number; end?: () => void }>();
+
+function initialState(): SessionState {
+  return {
+    installed: {},
+    scanned: false,
+    scanning: false,
+    catalog: [],
+    categories: [],
+    ambiguities: [],
+    folderProblem: null,
+    permissionError: false,
+    deleteConfirmation: null,
+    conflict: null,
+    deleting: [],
+    queued: [],
+    groups: EMPTY_GROUPS,
+  };
+}
+
+interface OpenInput {
+  engine: AddonEngine;
+  gamePath: string;
+  expansion: string;
+  serverId: string;
+  serverName: string;
+}
+
+function gameFolderOf(path: string): string {
+  let folder = path.trim().replace(/[\\/]+$/, '');
+  if (/\.exe$/i.test(folder)) folder = folder.replace(/[\\/][^\\/]*$/, '');
+  return folder;
+}
+
+function createSession(input: OpenInput): { session: AddonsSession; end: () => void } {
+  const { engine, expansion, serverId, serverName } = input;
+  const gameDir = gameFolderOf(input.gamePath);
+  const store = createStore<SessionState>(() => initialState());
+  let generation = 0;
+  let scanAt = 0;
+  let scanServer = '';
+  let emptyRescanDone = false;
+  let groupsWritable = true;
+  let groupsTimer: ReturnType<typeof setTimeout> | undefined;
+  let pendingGroups: string | null = null;
+  let groupsPath: string | null = null;
+
+  const set = (patch: Partial<SessionState>) => store.setState(patch);
+
+  const context = (): AddonContext => ({
+    gameDir,
+    expansion,
+    serverId,
+    serverName,
+    installed: store.getState().installed,
+    catalog: store.getState().catalog,
+    refresh: () => rescan(),
+    onPermissionError: () => set({ permissionError: true }),
+    onDeleteConfirmation: (request) => set({ deleteConfirmation: request }),
+    closeDeleteConfirmation: () => set({ deleteConfirmation: null }),
+    onConflict: (conflict) => set({ conflict }),
+    onAmbiguities: (ambiguities) => set({ ambiguities }),
+    setDeleting: (ids, deleting) => {
+      const now = new Set(store.getState().deleting);
+      for (const id of ids) {
+        if (deleting) now.add(id);
+        else now.delete(id);
+      }
+      set({ deleting: [...now] });
+    },
+  });
+
+  /** Scans the folder; only the latest scan's result is applied. */
+  async function rescan(): Promise<InstalledMap> {
+    generation += 1;
+    const mine = generation;
+    const result = await engine.scanInstalledAddons(gameDir, {
+      expansion,
+      catalog: store.getState().catalog,
+      setCatalog: (records) => set({ catalog: records }),
+      onMatchedAddons: (entries) => {
+        if (mine === generation) set({ installed: entries, scanned: true });
+      },
+      onAmbiguities: (ambiguities) => {
+        if (mine === generation) set({ ambiguities });
+      },
+      setScanning: (scanning) => {
+        if (mine === generation) set({ scanning });
+      },
+    });
+    if (mine !== generation) return store.getState().installed;
+    scanAt = Date.now();
+    scanServer = serverId;
+    set({ installed: result, scanned: true });
+    // An empty list may be an AddOns folder still being written; look once more, once.
+    if (Object.keys(result).length === 0 && !emptyRescanDone) {
+      emptyRescanDone = true;
+      setTimeout(() => void rescan(), EMPTY_RESCAN_MS);
+    }
+    return result;
+  }
+
+  function scheduleGroupsWrite(): void {
+    if (groupsTimer !== undefined) clearTimeout(groupsTimer);
+    groupsTimer = setTimeout(() => void flushGroups(), GROUPS_WRITE_MS);
+  }
+
+  async function flushGroups(): Promise<void> {
+    if (groupsTimer !== undefined) clearTimeout(groupsTimer);
+    groupsTimer = undefined;
+    const text = pendingGroups;
+    pendingGroups = null;
+    if (text === null || !groupsPath || !groupsWritable) return;
+    try {
+      await (await whenNativeReady()).overwriteFile(groupsPath, text);
+    } catch (error) {
+      console.error('[Brimvale] Could not save the addon folders:', error);
+      showToastMessage(t('addonsPage.groups.saveFailed'), 'error');
+    }
+  }
+
+  async function loadGroups(): Promise<void> {
+    const native = await whenNativeReady();
+    groupsPath = native.pathJoin(native.getUserDataPath(), groupsFileName(expansion, serverId));
+    let text: string | null = null;
+    try {
+      text = (await native.fileExists(groupsPath)) ? await native.readFile(groupsPath) : null;
+    } catch (error) {
+      console.error('[Brimvale] Could not read the addon folders:', error);
+      text = '\u0000';
+    }
+    const parsed = parseGroupsFile(text);
+    if (parsed) {
+      set({ groups: parsed });
+    } else {
+      // Keep the user's file as it is rather than overwriting it with nothing.
+      groupsWritable = false;
+      showToastMessage(t('addonsPage.groups.unreadable'), 'warning');
+    }
+  }
+
+  async function open(): Promise<void> {
+    void loadGroups();
+    void addonCategories(expansion)
+      .then((categories) => set({ categories }))
+      .catch((error: unknown) => console.warn('[Brimvale] Categories unavailable:', error));
+    try {
+      const native = await whenNativeReady();
+      const check = await native.checkAddonsFolderWritable(gameDir);
+      if (!check.writable) set({ folderProblem: check.error?.message || t('addonsPage.permission.unknownError') });
+    } catch (error) {
+      console.warn('[Brimvale] Could not test the AddOns folder:', error);
+    }
+    await rescan();
+  }
+
+  const onSettled = (event: Event) => {
+    const detail = (event as CustomEvent<{ gameDir?: string }>).detail;
+    if (gameDirKey(detail?.gameDir) === gameDirKey(gameDir)) void rescan();
+  };
+  const onSilentUpdates = () => void rescan();
+  window.addEventListener(INSTALL_SETTLED_EVENT, onSettled);
+  window.addEventListener(SILENT_UPDATES_EVENT, onSilentUpdates);
+
+  const session: AddonsSession = {
+    key: `${gameDirKey(gameDir)}|${expansion}|${serverId}`,
+    gameDir,
+    expansion,
+    serverId,
+    serverName,
+    engine,
+    store,
+    context,
+    rescan,
+    lastScanAt: () => scanAt,
+    lastScanServer: () => scanServer,
+    updateGroups(change) {
+      const next = change(store.getState().groups);
+      set({ groups: next });
+      pendingGroups = serializeGroups(next);
+      if (!groupsWritable) {
+        showToastMessage(t('addonsPage.groups.unreadable'), 'warning');
+        return;
+      }
+      scheduleGroupsWrite();
+    },
+  };
+
+  void open();
+
+  const end = () => {
+    generation += 1;
+    window.removeEventListener(INSTALL_SETTLED_EVENT, onSettled);
+    window.removeEventListener(SILENT_UPDATES_EVENT, onSilentUpdates);
+    void flushGroups();
+    void engine.leaveDirectory(gameDir);
+  };
+  return { session, end };
+}
+
+/** The page's session for this game; opened by the first tab, ended when the last one leaves. */
+export function acquireSession(input: OpenInput): AddonsSession {
+  const key = `${gameDirKey(gameFolderOf(input.gamePath))}|${input.expansion}|${input.serverId}`;
+  let entry = sessions.get(key);
+  if (!entry) {
+    const created = createSession(input);
+    entry = { session: created.session, users: 0, end: created.end };
+    sessions.set(key, entry);
+  }
+  entry.users += 1;
+  return entry.session;
+}
+
+export function releaseSession(session: AddonsSession): void {
+  const entry = sessions.get(session.key);
+  if (!entry) return;
+  entry.users -= 1;
+  // A tab switch releases one tab and acquires the next in the same commit; only a release
+  // that nobody follows ends the page.
+  setTimeout(() => {
+    const current = sessions.get(session.key);
+    if (current !== entry || entry.users > 0) return;
+    sessions.delete(session.key);
+    entry.end?.();
+  }, 0);
+}
