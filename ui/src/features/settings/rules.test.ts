@@ -33,9 +33,9 @@ describe('settings rules', () => {
     expect(nextTarget(40, 250)).toBe(100);
     expect(nextTarget(0, 'x')).toBe(0);
     const steps = [0];
-    while (steps[steps.length - 1] < 100) steps.push(easeStep(steps[steps.length - 1], 100));
+    for (let shown = 0; shown < 100; ) steps.push((shown = easeStep(shown, 100)));
     expect(steps.slice(0, 4)).toEqual([0, 12, 23, 32]);
-    expect(steps.every((value, i) => i === 0 || value - steps[i - 1] >= 1)).toBe(true);
+    expect(steps.every((value, i) => i === 0 || value - (steps[i - 1] ?? 0) >= 1)).toBe(true);
     expect(easeStep(97, 100)).toBe(98);
     expect(easeStep(60, 50)).toBe(60);
   });
@@ -67,7 +67,7 @@ describe('settings rules', () => {
     const toast = vi.fn();
     const open = vi.fn();
     reportPass({ ...counts, names: [] }, t, toast, open);
-    const [text, kind, options] = toast.mock.calls[0];
+    const [text, kind, options] = toast.mock.calls[0] ?? [];
     expect([text, kind, options.duration]).toEqual([message, type, 10_000]);
     expect(options.actionLabel === 'View updates').toBe(withAction);
     options.onAction?.();

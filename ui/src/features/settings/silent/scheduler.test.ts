@@ -42,7 +42,12 @@ function setup(prefs: Record<string, string> = { [SILENT_ENABLED_KEY]: 'true' })
       }),
   });
   const change = (detail: object) => events.dispatchEvent(new CustomEvent(SILENT_CHANGED_EVENT, { detail }));
-  return { scheduler, storage, passes, removeSilentDownloads, report, completed, change, signOut: () => (user = false) };
+  const pass = (index: number) => {
+    const found = passes[index];
+    if (!found) throw new Error(`pass ${index} never started`);
+    return found;
+  };
+  return { scheduler, storage, passes, pass, removeSilentDownloads, report, completed, change, signOut: () => (user = false) };
 }
 
 beforeEach(() => {
@@ -61,7 +66,7 @@ describe('silent-update scheduler', () => {
     expect(s.passes).toHaveLength(0);
     await vi.advanceTimersByTimeAsync(1);
     expect(s.scheduler.state().state).toBe('running');
-    await s.passes[0].finish();
+    await s.pass(0).finish();
     expect(s.scheduler.state()).toEqual({ state: 'waiting', dueIn: 30 * MIN });
     await vi.advanceTimersByTimeAsync(30 * MIN - 1);
     expect(s.passes).toHaveLength(1);
@@ -78,7 +83,7 @@ describe('silent-update scheduler', () => {
     s.change({ enabled: true });
     await vi.advanceTimersByTimeAsync(0);
     expect(s.passes).toHaveLength(1);
-    await s.passes[0].finish();
+    await s.pass(0).finish();
     expect(s.scheduler.state().dueIn).toBe(120 * MIN);
   });
 
@@ -86,7 +91,7 @@ describe('silent-update scheduler', () => {
     const s = setup();
     s.scheduler.start();
     await vi.advanceTimersByTimeAsync(1500);
-    await s.passes[0].finish();
+    await s.pass(0).finish();
     await vi.advanceTimersByTimeAsync(10 * MIN);
     s.storage.setItem(SILENT_INTERVAL_KEY, '15m');
     s.change({ enabled: true, intervalId: '15m', intervalChanged: true });
@@ -100,7 +105,7 @@ describe('silent-update scheduler', () => {
     const s = setup();
     s.scheduler.start();
     await vi.advanceTimersByTimeAsync(1500);
-    await s.passes[0].finish({ skipped: true, skipReason: 'manual downloads in progress', retryAfterMs: MIN });
+    await s.pass(0).finish({ skipped: true, skipReason: 'manual downloads in progress', retryAfterMs: MIN });
     expect(s.scheduler.state().dueIn).toBe(MIN);
     await vi.advanceTimersByTimeAsync(MIN);
     expect(s.passes).toHaveLength(2);
@@ -111,7 +116,7 @@ describe('silent-update scheduler', () => {
     const s = setup();
     s.scheduler.start();
     await vi.advanceTimersByTimeAsync(1500);
-    await s.passes[0].finish({ updated: 2, failed: 1, names: ['A', 'B'] });
+    await s.pass(0).finish({ updated: 2, failed: 1, names: ['A', 'B'] });
     expect(s.report).toHaveBeenCalledWith(expect.objectContaining({ updated: 2, failed: 1 }));
     expect(s.completed).toHaveBeenCalledWith({ updated: 2, failed: 1, names: ['A', 'B'] });
   });
@@ -124,9 +129,9 @@ describe('silent-update scheduler', () => {
     s.scheduler.start();
     await vi.advanceTimersByTimeAsync(1500);
     end(s);
-    expect(s.passes[0].control.aborted()).toBe(true);
+    expect(s.pass(0).control.aborted()).toBe(true);
     expect(s.removeSilentDownloads).toHaveBeenCalled();
-    await s.passes[0].finish({ updated: 1, names: ['A'] });
+    await s.pass(0).finish({ updated: 1, names: ['A'] });
     expect(s.report).not.toHaveBeenCalled();
     await vi.advanceTimersByTimeAsync(5 * 60 * MIN);
     expect(s.passes).toHaveLength(1);
