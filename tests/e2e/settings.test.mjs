@@ -134,6 +134,7 @@ test('clearing the cache shows the freed size', async () => {
   await until(async () => (await toastTexts()).includes('Cleared 4.0 KB of cache.'), 'the cleared toast');
   await until(async () => (await page.getByTestId('cache-size').textContent()) === '0 B', 'the size after clearing');
   assert.ok(!existsSync(join(userData, 'addon-leftover.zip')));
+  await page.screenshot({ path: join(artifacts, 'settings-general.png') });
   assert.ok(existsSync(`${backup}.zip`), 'the backup outside the data folder stays');
 });
 
@@ -163,4 +164,43 @@ test('silent updates bring an outdated addon up to date, again after the interva
   await until(async () => (await toastTexts()).some((t) => /^1 addon\(s\) updated automatically\./.test(t)), 'the interval pass');
   assert.equal(tocVersion(gameA, 'DemoBags'), '1.3.0');
   assert.ok((await toastTexts()).some((t) => t.includes('View updates')));
+});
+
+test('Save stores the sidebar, start page and logging and announces them; About shows the core version', async () => {
+  await openSettings('general');
+  const events = page.evaluate(
+    () =>
+      new Promise((resolve) => {
+        const seen = {};
+        for (const name of ['sidebarSettingsChanged', 'defaultTabChanged', 'defaultStartupPageChanged']) {
+          window.addEventListener(name, (event) => {
+            seen[name] = event.detail;
+            if (Object.keys(seen).length === 3) resolve(seen);
+          }, { once: true });
+        }
+      }),
+  );
+  await page.getByTestId('default-tab').selectOption('discover');
+  await page.getByTestId('startup-page').selectOption({ label: 'Second Realm' });
+  await page.getByTestId('dev-mode').click();
+  await until(async () => (await page.getByTestId('log-path').textContent().catch(() => ''))?.endsWith('dev-mode.log'), 'the log path');
+  await page.getByTestId('settings-tab-sidebar').click();
+  await page.getByTestId('sidebar-compact').click();
+  await page.getByTestId('settings-save').click();
+
+  const seen = await events;
+  assert.equal(seen.defaultTabChanged.defaultTab, 'discover');
+  assert.deepEqual(seen.defaultStartupPageChanged.defaultStartupPage, { value: 'server-srv-second', label: 'Second Realm' });
+  assert.equal(seen.sidebarSettingsChanged.compactMode, false);
+  await until(async () => (await toastTexts()).includes('Application settings saved successfully!'), 'the saved toast');
+  await until(async () => (await page.getByTestId('sidenav').boundingBox())?.width === 250, 'the expanded side navigation');
+  const stored = await page.evaluate(() => ({ tab: localStorage.getItem('defaultTab'), start: localStorage.getItem('defaultStartupPage') }));
+  assert.deepEqual(stored, { tab: 'discover', start: '{"value":"server-srv-second","label":"Second Realm"}' });
+  const devMode = JSON.parse(execFileSync(binary, ['--invoke', 'get_dev_mode', '{}'], { env: { PATH: process.env.PATH, HOME: home } }).toString());
+  assert.equal(devMode.enabled, true);
+
+  await page.getByTestId('settings-tab-about').click();
+  const info = JSON.parse(execFileSync(binary, ['--invoke', 'get_app_info', '{}'], { env: { PATH: process.env.PATH, HOME: home } }).toString());
+  assert.equal(await page.getByTestId('settings-version').textContent(), info.version);
+  await page.screenshot({ path: join(artifacts, 'settings-about.png') });
 });

@@ -63,7 +63,7 @@ export function LanguageTab() {
 export function AboutTab({ appVersion, onChangelog }: { appVersion: string; onChangelog: () => void }) {
   const { t } = useTranslation();
   return (
-    <section className="card settings-card about-card">
+    <section className="card settings-card">
       <h2 className="card-title">Brimvale</h2>
       <Field label={t('settings.about.version')}>
         <span data-testid="settings-version">{appVersion}</span>
