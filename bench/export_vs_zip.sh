@@ -11,6 +11,8 @@ trap 'rm -rf "$work"' EXIT
 export HOME=$work/home XDG_DATA_HOME=$work/home/data XDG_CONFIG_HOME=$work/home/config XDG_CACHE_HOME=$work/home/cache
 game=$work/game
 mkdir -p "$game/Data" "$work/out"
+# A game root holds a client executable: the sample installation brings one (and two tiny addons).
+node scripts/demo-game.mjs "$game"
 
 python3 - "$game" <<'PY'
 import os, random, sys

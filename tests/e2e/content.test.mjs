@@ -128,6 +128,8 @@ test('the news page in German', async () => {
 test('the changelog lists the app entries with their changes', async () => {
   await setLanguage('en');
   await page.getByTestId('nav-settings').click();
+  // The changelog button lives on the settings page's About tab.
+  await page.getByTestId('settings-tab-about').click();
   await page.getByTestId('open-changelog').click();
   const list = page.getByTestId('changelog-list');
   await list.waitFor();

@@ -111,3 +111,34 @@ export async function addonsPageFlow(driver, { search, title, version: expected 
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
 }
+
+/** Waits until a toast's text contains `part`; answers that text. */
+export async function waitForToast(driver, part, timeout = 60_000) {
+  const until = Date.now() + timeout;
+  let texts = [];
+  while (Date.now() < until) {
+    texts = await driver.evaluate(() => [...document.querySelectorAll('[data-testid="toast"]')].map((el) => el.textContent ?? ''));
+    const found = texts.find((text) => text.includes(part));
+    if (found) return found;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  throw new Error(`no toast with "${part}": ${JSON.stringify(texts)}`);
+}
+
+/**
+ * From any page to the settings: the cache is cleared (a toast with the freed size), then
+ * silent updates are switched on and their first pass reports an update with "View updates".
+ */
+export async function settingsFlow(driver, { freed } = {}) {
+  await driver.waitFor('sidenav');
+  await driver.waitFor('loading-screen', { state: 'detached' });
+  await driver.click('nav-settings');
+  // The window's own web view caches count too, so there the size is only known to be above 0.
+  await waitForText(driver, 'cache-size', freed ?? 'B');
+  await driver.click('clear-cache');
+  await waitForToast(driver, freed ? `Cleared ${freed} of cache.` : 'Cleared ');
+  await driver.click('settings-tab-addons');
+  await driver.click('silent-updates');
+  const toast = await waitForToast(driver, 'updated automatically');
+  assert.ok(toast.includes('View updates'), toast);
+}

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { addonsPageFlow, guestEntryFlow, launchServerFlow, waitForHash } from './flows.mjs';
+import { addonsPageFlow, guestEntryFlow, launchServerFlow, settingsFlow, waitForHash } from './flows.mjs';
 import { artifacts, binary, makeHome, removeHome } from './serve_harness.mjs';
 import { startServices } from './services_harness.mjs';
 import { startWindowDriver, windowDriver } from './webdriver.mjs';
@@ -93,6 +93,30 @@ test('the addons page of the server installs an addon from Browse in the window'
     await addonsPageFlow(page, { search: 'Bag Sorter', title: 'Bag Sorter', version: '1.11.2' });
     assert.ok(readdirSync(join(home, 'game', 'Interface', 'AddOns')).includes('BagSorter'));
     writeFileSync(join(artifacts, 'window-addons-page.png'), await session.screenshot());
+  } finally {
+    await session.close();
+  }
+});
+
+test('a guest clears the cache and switches silent updates on in the window', async () => {
+  const game = join(home, 'game-settings');
+  execFileSync(process.execPath, [new URL('../../scripts/demo-game.mjs', import.meta.url).pathname, game]);
+  const server = {
+    s_id: 'srv-settings', s_name: 'Settings Realm', s_version: 'wotlk', s_path: join(game, 'Wow.exe'), s_dir: game,
+    s_realmlist: 'logon.settings-realm.localhost', s_image: 'public/default-image.jpg',
+  };
+  const invoke = (name, args) => execFileSync(binary, ['--invoke', name, JSON.stringify(args)], { env: { PATH: process.env.PATH, HOME: home } });
+  invoke('store_guest_session', { guestData: { servers: [server] } });
+  invoke('set_guest_mode', { isGuest: true });
+  writeFileSync(join(home, '.local', 'share', 'com.brimvale.app', 'addon-leftover.zip'), Buffer.alloc(2048));
+
+  const session = await driver.newSession();
+  try {
+    const page = windowDriver(session);
+    await settingsFlow(page);
+    const toc = readFileSync(join(game, 'Interface', 'AddOns', 'DemoBags', 'DemoBags.toc'), 'utf8');
+    assert.match(toc, /## Version: 1\.3\.0/);
+    writeFileSync(join(artifacts, 'window-settings-silent.png'), await session.screenshot());
   } finally {
     await session.close();
   }

@@ -18,6 +18,7 @@ import { frameStore } from './frameStore';
 import { startHeartbeat } from './heartbeatWiring';
 import { removeLoadingScreen } from './loadingScreen';
 import { ReconnectingOverlay } from './ReconnectingOverlay';
+import { runSilentUpdates } from './silentUpdatesWiring';
 
 /** The add-server dialog belongs to the servers area; it listens for this window event. */
 export const OPEN_ADD_SERVER_EVENT = ADD_SERVER_EVENT;
@@ -51,6 +52,7 @@ function Shell() {
 // The main application: routes below the title bar, and the frame-wide dialogs and toasts.
 export function MainApp() {
   const initialized = useStore(session, (state) => state.initialized);
+  const userKey = useStore(session, (state) => (state.user ? `${state.user.isGuest ? 'guest' : 'user'}:${String(state.user.id)}` : null));
 
   useEffect(() => {
     initializeUser().catch((error: unknown) => {
@@ -64,6 +66,9 @@ export function MainApp() {
   useAppUpdates(!handedOver);
   useEffect(() => startHeartbeat(), []);
   useEffect(() => startConnectionMonitor(), []);
+
+  // Background updates run while somebody is signed in; a new identity starts them afresh.
+  useEffect(() => (initialized && userKey ? runSilentUpdates() : undefined), [initialized, userKey]);
 
   useEffect(() => {
     if (initialized) removeLoadingScreen();

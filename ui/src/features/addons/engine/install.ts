@@ -288,7 +288,7 @@ export function createCatalogInstaller(rt: Runtime) {
       return failEarly(ctx, t('toasts.tooManyInstalls', { count: 3 }), 'warning');
     }
 
-    const downloadId = `addon-${record.id}-${rt.clock.now()}`;
+    const downloadId = `${ctx.jobIdPrefix ?? 'addon'}-${record.id}-${rt.clock.now()}`;
     const progress = new JobProgress(rt, downloadId, registered.key);
     let archive: string | undefined;
     let scratch: string | undefined;

@@ -43,9 +43,14 @@ export interface SettledDetail {
   addonId: number | string;
 }
 
-/** A game directory as a comparison key: forward slashes, no trailing slash, ASCII lower case. */
+/**
+ * A game directory as a comparison key: forward slashes, no trailing slash, ASCII lower case,
+ * and the folder of an executable, since pages pass the client's executable as the game path.
+ */
 export function gameDirKey(gameDir: string | undefined): string {
-  return asciiLower(String(gameDir ?? '').trim().replace(/\\/g, '/').replace(/\/+/g, '/').replace(/\/$/, ''));
+  return asciiLower(
+    String(gameDir ?? '').trim().replace(/\\/g, '/').replace(/\/+/g, '/').replace(/\/$/, '').replace(/\/[^/]*\.exe$/i, ''),
+  );
 }
 
 export interface InstallRegistryDeps {

@@ -83,7 +83,7 @@ export function createRepositoryInstaller(rt: Runtime) {
       throw new AddonError(t('toasts.tooManyInstalls', { count: 3 }));
     }
 
-    const downloadId = `addon-repo-${url.repo}-${rt.clock.now()}`.replace(/[^A-Za-z0-9_-]/g, '_');
+    const downloadId = `${ctx.jobIdPrefix ?? 'addon'}-repo-${url.repo}-${rt.clock.now()}`.replace(/[^A-Za-z0-9_-]/g, '_');
     const progress = new JobProgress(rt, downloadId, registered.key);
     let archive: string | undefined;
     let scratch: string | undefined;

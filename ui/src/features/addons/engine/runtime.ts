@@ -23,6 +23,8 @@ export interface AddonContext {
   catalog?: CatalogAddon[];
   /** Background work: failures are thrown instead of shown, no toasts. */
   silent?: boolean;
+  /** First word of the download entry ids ("silent" for background updates; default "addon"). */
+  jobIdPrefix?: string;
   /** Do not rescan after the operation (a queue of operations rescans once at its end). */
   skipRefresh?: boolean;
   /** Rescans the game directory and answers the new installed map. */
