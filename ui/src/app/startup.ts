@@ -120,6 +120,7 @@ export async function startRenderer(): Promise<void> {
       step('language', () => loadLanguage(native)),
       step('setup mode', () => checkSetupMode(native)),
     ]);
+    await step('classic addons', async () => (await import('./classicAddons')).installClassicAddons());
     await showMainApplication(native);
     // Browser mode only: the end-to-end tests drive the addon engine through this handle.
     if (document.documentElement.dataset.transport === 'serve') {

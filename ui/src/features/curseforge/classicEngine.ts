@@ -430,11 +430,11 @@ export function createClassicEngine(deps: ClassicDeps) {
       const file = found ?? (await findUpdate(entry, place));
       if (!file) throw new Error(`No compatible files found for version ${targetVersionOf(entry.gameVersions, expansionOf(place))}`);
       await replaceWith(entry, file, place, 'update', entry.gameVersions);
-      notify(place, `${entry.title} updated successfully!`, 'success');
+      notify(place, t('classic.toasts.updated', { name: entry.title }), 'success');
       return true;
     } catch (error) {
       if (place.silent) throw error;
-      failure(place, error, `Failed to update ${entry.title}: ${messageOf(error)}`);
+      failure(place, error, t('classic.toasts.updateFailed', { name: entry.title, error: messageOf(error) }));
       return false;
     }
   }
@@ -452,10 +452,10 @@ export function createClassicEngine(deps: ClassicDeps) {
       const ordered = orderFiles(files);
       const file = ordered.find((f) => f.releaseType === 1) ?? ordered.find((f) => f.releaseType === 2) ?? ordered[0];
       await replaceWith(entry, file as CfFile, place, 'changeVersion', [version]);
-      notify(place, `Successfully changed ${entry.title} to version ${version}`, 'success');
+      notify(place, t('classic.toasts.versionChanged', { name: entry.title, version }), 'success');
       return true;
     } catch (error) {
-      failure(place, error, `Failed to change addon version: ${messageOf(error)}`);
+      failure(place, error, t('classic.toasts.versionFailed', { error: messageOf(error) }));
       return false;
     }
   }
@@ -467,11 +467,11 @@ export function createClassicEngine(deps: ClassicDeps) {
       if (!stored) throw new TrackingError('missing');
       const disableUpdates = !(stored.disableUpdates === true);
       await writeTracking(native, addonsDir, { ...stored, disableUpdates });
-      notify(place, `${disableUpdates ? 'Updates disabled for ' : 'Updates enabled for '}"${entry.title}"`, 'info');
+      notify(place, t(disableUpdates ? 'classic.toasts.updatesDisabled' : 'classic.toasts.updatesEnabled', { name: entry.title }), 'info');
       return disableUpdates;
     } catch (error) {
       log('[Classic] Toggle updates failed:', error);
-      notify(place, 'Failed to update addon settings.', 'error');
+      notify(place, t('classic.toasts.settingsFailed'), 'error');
       return null;
     }
   }
@@ -510,10 +510,10 @@ export function createClassicEngine(deps: ClassicDeps) {
               await writeTracking(native, addonsDir, JSON.parse(text) as TrackingRecord);
               skip.delete(entry.id);
               await refresh();
-              notify(place, `"${entry.title}" was restored.`, 'success');
+              notify(place, t('classic.toasts.restored', { name: entry.title }), 'success');
             } catch (error) {
               skip.delete(entry.id);
-              notify(place, `Failed to delete ${entry.title}: ${messageOf(error)}`, 'error');
+              notify(place, t('classic.toasts.deleteFailed', { name: entry.title, error: messageOf(error) }), 'error');
             }
           })();
         },
@@ -523,7 +523,7 @@ export function createClassicEngine(deps: ClassicDeps) {
         },
       });
     } catch (error) {
-      failure(place, error, `Failed to delete ${entry.title}: ${messageOf(error)}`);
+      failure(place, error, t('classic.toasts.deleteFailed', { name: entry.title, error: messageOf(error) }));
     }
   }
 
@@ -546,7 +546,7 @@ export function createClassicEngine(deps: ClassicDeps) {
   async function updateAll(entries: readonly InstalledClassic[], updates: ReadonlyMap<number, CfFile>, place: ClassicPlace): Promise<void> {
     const due = entries.filter((e) => !e.disableUpdates && updates.has(e.id));
     if (!due.length) {
-      notify(place, 'No addons need updating.', 'info');
+      notify(place, t('classic.toasts.noUpdates'), 'info');
       return;
     }
     let ok = true;
@@ -558,7 +558,7 @@ export function createClassicEngine(deps: ClassicDeps) {
         log(`[Classic] Update of ${entry.title} failed:`, error);
       }
     }
-    notify(place, ok ? 'All addons updated successfully.' : 'Failed to update all addons.', ok ? 'success' : 'error');
+    notify(place, t(ok ? 'classic.toasts.allUpdated' : 'classic.toasts.updateAllFailed'), ok ? 'success' : 'error');
   }
 
   return { install, update, updateAll, changeVersion, toggleUpdates, remove, installed, findUpdate, purgeStaleUndo, filesForVersion };
