@@ -331,7 +331,9 @@ export function createClassicEngine(deps: ClassicDeps) {
     const archive = await download(job, addon, file, mode === 'changeVersion' ? 'classic.steps.downloadingFile' : 'classic.steps.downloading');
     const { before, after } = await extract(job, addonsDir, archive, mode === 'changeVersion' ? 'classic.steps.extractingAddon' : 'classic.steps.extracting');
     step(job, t('classic.steps.finalizing'), 100, 'installing');
-    const folders = installedFolders({ before, after, modules: moduleNames(file.modules), name: addon.name, slug: addon.slug }).filter(isPlainFolderName);
+    // Over an installed version nothing is new: the file's modules, else the folders tracked so far.
+    const modules = [...moduleNames(file.modules), ...(previous ? recordFolders(previous) : [])];
+    const folders = installedFolders({ before, after, modules, name: addon.name, slug: addon.slug }).filter(isPlainFolderName);
     if (!folders.length) throw new Error('Could not determine extracted addon folders');
     return recordFrom(addon, file, folders, previous, expansion, (file.gameVersions ?? []).map(String));
   }
