@@ -63,21 +63,22 @@ function fakeWorld() {
     pathJoin: (...parts) => paths.pathJoin('/', ...parts),
     pathNormalize: (p) => paths.pathNormalize(p, '/'),
     resolveAddonsDir: async () => ADDONS,
-    createFolder: async (d) => void dirs.add(d),
-    createHiddenFolder: async (d) => void dirs.add(d),
+    createFolder: async (d) => (dirs.add(d), null),
+    createHiddenFolder: async (d) => (dirs.add(d), null),
     fileExists: async (p) => files.has(p) || dirs.has(p),
     readFile: async (p) => {
       const text = files.get(p);
       if (text === undefined) throw Object.assign(new Error(`missing ${p}`), { code: 'NOT_FOUND' });
       return text;
     },
-    overwriteFile: async (p, data) => void files.set(p, String(data)),
+    overwriteFile: async (p, data) => (files.set(p, String(data)), null),
     readDir: async (d) => childrenOf(d).directories,
     readDirAndFiles: async (d) => childrenOf(d),
     deleteFile: async (p) => {
       files.delete(p);
       for (const d of [...dirs]) if (d === p || d.startsWith(`${p}/`)) dirs.delete(d);
       for (const f of [...files.keys()]) if (f.startsWith(`${p}/`)) files.delete(f);
+      return null;
     },
     downloadZipFromUrl: async (url, name) => {
       downloads.push(url);
@@ -92,6 +93,7 @@ function fakeWorld() {
         dirs.add(`${into}/${folder}`);
         files.set(`${into}/${folder}/${folder}.toc`, `## Title: ${folder}\n## Version: ${zip}\n`);
       }
+      return null;
     },
     stageAddonFoldersForUndo: async (dir, folders) => {
       const undoId = `undo-${staged.size + 1}`;
@@ -103,7 +105,7 @@ function fakeWorld() {
       for (const f of staged.get(undoId) ?? []) dirs.add(`${dir}/${f}`);
       return { restored: staged.get(undoId) ?? [] } as never;
     },
-    purgeStagedAddonFolders: async (_dir, undoId) => void staged.delete(undoId),
+    purgeStagedAddonFolders: async (_dir, undoId) => (staged.delete(undoId), null) as never,
     purgeStaleAddonUndo: async () => null as never,
     call: async (name, args) => {
       if (name === 'curseforge_addon_files') {
