@@ -91,7 +91,9 @@ async function classicFlow() {
   await page.getByTestId('classic-category-1020').locator('input').check();
   await until(async () => (await driver.text('classic-total')) === '3 addons', 'the Bags & Inventory results');
   const names = await page.getByTestId('classic-card-name').allTextContents();
-  assert.deepEqual(names.sort(), ['Bag Sorter', 'Bag Warden Wotlk', 'Combat Log Lens Wotlk']);
+  assert.deepEqual(names.sort(), ['Bag Sorter', 'Bag Warden Wotlk', 'Chat Tidy Wotlk']);
+  await page.mouse.click(1200, 120);
+  await driver.waitFor('classic-category-panel', { state: 'detached' });
   await card('Bag Warden Wotlk').getByTestId('classic-install').click();
   await card('Bag Warden Wotlk').getByTestId('classic-card-installed').waitFor({ timeout: 30_000 });
   const bags = tracked(2202);
@@ -104,6 +106,8 @@ async function classicFlow() {
   // A mod whose files have no downloadUrl installs through the download-url API.
   await driver.click('classic-categories');
   await page.getByTestId('classic-category-1020').locator('input').uncheck();
+  await page.mouse.click(1200, 120);
+  await driver.waitFor('classic-category-panel', { state: 'detached' });
   await driver.fill('global-search', 'Cdn Only');
   await until(async () => (await driver.text('classic-total')) === '1 addons', 'the search result');
   await card('Cdn Only Frames').getByTestId('classic-install').click();

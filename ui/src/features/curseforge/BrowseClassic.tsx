@@ -6,7 +6,7 @@ import type { ClassicPlace } from './classicEngine';
 import { refreshInstalled, installedStore, type ClassicProviders } from './classicPage';
 import { DEFAULT_SORT, PAGE_SIZE, SORT_OPTIONS } from './expansions';
 import { ClassicDetailsDialog } from './ClassicDetailsDialog';
-import { JobProgress, useJob } from './JobProgress';
+import { JobProgress, Logo, useJob } from './JobProgress';
 import type { CategoryTree, CfAddon } from './model';
 import type { CurseForgeService } from './service';
 
@@ -52,6 +52,16 @@ function useDebounced<T>(value: T, ms: number): T {
 function CategoryPicker({ tree, selected, onChange }: { tree: CategoryTree | null; selected: number[]; onChange: (ids: number[]) => void }) {
   const { t } = useTranslation();
   const [open, setOpen] = useState(false);
+  const root = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    if (!open) return;
+    // Closes on a press anywhere outside the picker.
+    const outside = (event: MouseEvent) => {
+      if (!root.current?.contains(event.target as Node)) setOpen(false);
+    };
+    window.addEventListener('mousedown', outside);
+    return () => window.removeEventListener('mousedown', outside);
+  }, [open]);
   const toggle = (id: number) => onChange(selected.includes(id) ? selected.filter((x) => x !== id) : [...selected, id]);
   const option = (value: number, label: string, child = false) => (
     <label key={value} className={`category-option${child ? ' child' : ''}`} data-testid={`classic-category-${value}`}>
@@ -59,7 +69,7 @@ function CategoryPicker({ tree, selected, onChange }: { tree: CategoryTree | nul
     </label>
   );
   return (
-    <div className="category-picker">
+    <div className="category-picker" ref={root}>
       <button type="button" className="button button-ghost" data-testid="classic-categories" onClick={() => setOpen((v) => !v)} disabled={!tree}>
         <i className="bi bi-funnel" aria-hidden="true" /> {selected.length ? t('classic.browse.categoriesCount', { count: selected.length }) : t('classic.browse.allCategories')}
       </button>
@@ -91,7 +101,7 @@ function AddonCard({ addon, providers, place, installed, onOpen }: { addon: CfAd
   return (
     <article className="classic-card" data-testid="classic-card" data-addon-id={addon.id}>
       <button type="button" className="classic-card-main" onClick={onOpen}>
-        <img className="classic-logo" src={addon.logo?.thumbnailUrl || addon.logo?.url || 'public/default-image.jpg'} alt="" loading="lazy" />
+        <Logo src={addon.logo?.thumbnailUrl || addon.logo?.url} />
         <span className="classic-card-text">
           <span className="classic-name" data-testid="classic-card-name">{addon.name}</span>
           <span className="muted small">{addon.authors?.[0]?.name ?? t('classic.details.unknownAuthor')}</span>

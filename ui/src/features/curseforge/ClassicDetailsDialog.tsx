@@ -4,6 +4,7 @@ import { useTranslation } from 'react-i18next';
 import { focusDialogItself } from '@/components/dialogFocus';
 import { htmlToText } from '@/lib/html';
 import type { ClassicProviders } from './classicPage';
+import { Logo } from './JobProgress';
 import type { CfAddon } from './model';
 
 const SHOWN_CATEGORIES = 3;
@@ -33,7 +34,7 @@ export function ClassicDetailsDialog({ addon, providers, onClose }: { addon: CfA
         <Dialog.Content className="dialog classic-details" data-testid="classic-details" onOpenAutoFocus={focusDialogItself} aria-describedby={undefined}>
           <header className="dialog-header">
             <Dialog.Title className="dialog-title">
-              <img className="classic-logo small-logo" src={full.logo?.thumbnailUrl || full.logo?.url || 'public/default-image.jpg'} alt="" /> {full.name}
+              <Logo src={full.logo?.thumbnailUrl || full.logo?.url} small /> {full.name}
             </Dialog.Title>
             <Dialog.Close className="icon-button" aria-label={t('common.close')}>
               <i className="bi bi-x-lg" aria-hidden="true" />

@@ -8,7 +8,7 @@ import { installedStore, refreshInstalled, type ClassicProviders } from './class
 import { ClassicCodesDialog } from './ClassicCodesDialog';
 import { ClassicDetailsDialog } from './ClassicDetailsDialog';
 import { classicExpansion } from './expansions';
-import { JobProgress, useJob } from './JobProgress';
+import { JobProgress, Logo, useJob } from './JobProgress';
 import type { CfAddon } from './model';
 import type { InstalledClassic as Entry } from './tracking';
 
@@ -29,7 +29,7 @@ function Row({ entry, providers, place, hasUpdate, onMenu }: { entry: Entry; pro
   };
   return (
     <li className="classic-row" data-testid="classic-installed-row" data-addon-id={entry.id} onContextMenu={(e) => { e.preventDefault(); onMenu(e); }}>
-      <img className="classic-logo" src={entry.featured_image} alt="" loading="lazy" />
+      <Logo src={entry.featured_image} />
       <div className="classic-row-text">
         <span className="classic-name" data-testid="classic-installed-title">{entry.title}</span>
         <span className="muted small">

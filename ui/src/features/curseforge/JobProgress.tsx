@@ -1,4 +1,6 @@
+import { useState } from 'react';
 import { useStore } from 'zustand';
+import { assetUrl } from '@/components/assets';
 import type { ActiveJob, ClassicProviders } from './classicPage';
 
 const sameDir = (a: string, b: string) => a.replace(/\\/g, '/').replace(/\/+$/, '').toLowerCase() === b.replace(/\\/g, '/').replace(/\/+$/, '').toLowerCase();
@@ -18,4 +20,13 @@ export function JobProgress({ job }: { job: ActiveJob }) {
       <span className="muted small classic-job-step">{job.step}</span>
     </div>
   );
+}
+
+const DEFAULT_LOGO = 'public/default-image.jpg';
+
+/** An addon's logo; none, or one that fails to load, shows the default picture. */
+export function Logo({ src, small = false }: { src?: string | null; small?: boolean }) {
+  const [failed, setFailed] = useState<string | null>(null);
+  const shown = src && failed !== src ? src : DEFAULT_LOGO;
+  return <img className={`classic-logo${small ? ' small-logo' : ''}`} src={assetUrl(shown)} alt="" loading="lazy" onError={() => setFailed(src ?? null)} />;
 }
