@@ -89,7 +89,7 @@ async function classicFlow() {
   await page.screenshot({ path: join(artifacts, 'classic-browse.png') });
   await driver.click('classic-categories');
   await page.getByTestId('classic-category-1020').locator('input').check();
-  await until(async () => (await driver.text('classic-total')) === '3 addons', 'the Bags & Inventory results');
+  await until(async () => (await driver.text('classic-total')) === 'Addons found: 3', 'the Bags & Inventory results');
   const names = await page.getByTestId('classic-card-name').allTextContents();
   assert.deepEqual(names.sort(), ['Bag Sorter', 'Bag Warden Wotlk', 'Chat Tidy Wotlk']);
   await page.mouse.click(1200, 120);
@@ -109,14 +109,14 @@ async function classicFlow() {
   await page.mouse.click(1200, 120);
   await driver.waitFor('classic-category-panel', { state: 'detached' });
   await driver.fill('global-search', 'Cdn Only');
-  await until(async () => (await driver.text('classic-total')) === '1 addons', 'the search result');
+  await until(async () => (await driver.text('classic-total')) === 'Addons found: 1', 'the search result');
   await card('Cdn Only Frames').getByTestId('classic-install').click();
   await card('Cdn Only Frames').getByTestId('classic-card-installed').waitFor({ timeout: 30_000 });
   assert.equal(tracked(2201).fileId, 32012);
 
   // The details dialog.
   await driver.fill('global-search', 'Bag Warden Wotlk');
-  await until(async () => (await driver.text('classic-total')) === '1 addons', 'one result');
+  await until(async () => (await driver.text('classic-total')) === 'Addons found: 1', 'one result');
   await card('Bag Warden Wotlk').locator('.classic-card-main').click();
   await driver.waitFor('classic-details');
   assert.match(await driver.text('classic-details-summary'), /keeps the bags & inventory side/);

@@ -20,7 +20,11 @@ export const SILENT_UPDATES_COMPLETED_EVENT = 'silentAddonUpdatesCompleted';
 export async function installClassicAddons(): Promise<void> {
   registerServerTabContent('classic', ClassicTabContent);
   const [native, addonEngine] = await Promise.all([whenNativeReady(), getAddonEngine()]);
-  const service = createCurseForgeService(native);
+  const cdnDomain = await native
+    .call('get_public_config', {})
+    .then((config) => config.curseforgeCdn || undefined)
+    .catch(() => undefined);
+  const service = createCurseForgeService(native, { cdnDomain });
   const engine = createClassicEngine({
     native,
     service,

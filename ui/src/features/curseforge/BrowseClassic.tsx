@@ -115,7 +115,7 @@ function AddonCard({ addon, providers, place, installed, onOpen }: { addon: CfAd
         {job ? (
           <JobProgress job={job} />
         ) : installed ? (
-          <span className="badge classic-installed" data-testid="classic-card-installed">{t('classic.browse.installed')}</span>
+          <span className="badge classic-installed-badge" data-testid="classic-card-installed">{t('classic.browse.installed')}</span>
         ) : (
           <button type="button" className="button" data-testid="classic-install" onClick={() => void install()}>
             <i className="bi bi-download" aria-hidden="true" /> {t('classic.actions.install')}
