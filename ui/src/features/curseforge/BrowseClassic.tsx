@@ -134,6 +134,7 @@ export function BrowseClassic({ providers, place, searchQuery }: { providers: Cl
   const [tree, setTree] = useState<CategoryTree | null>(null);
   const [result, setResult] = useState<{ addons: CfAddon[]; totalCount: number } | null>(null);
   const [error, setError] = useState<string | null>(null);
+  const [loading, setLoading] = useState(true);
   const [details, setDetails] = useState<CfAddon | null>(null);
   const search = useDebounced(searchQuery.trim(), SEARCH_DEBOUNCE_MS);
   const entries = useStore(installedStore(place.gameDir), (s) => s.entries);
@@ -157,12 +158,19 @@ export function BrowseClassic({ providers, place, searchQuery }: { providers: Cl
       return;
     }
     let current = true;
-    setResult(null);
+    // The previous results stay on screen until the new ones arrive: cards do not flash, and
+    // a card whose addon is in both lists keeps its buttons.
+    setLoading(true);
     setError(null);
     searchMerged(providers.service, { expansion: place.expansion, searchFilter: search, sortField: sort, page, categories }).then(
-      (answer) => current && setResult(answer),
+      (answer) => {
+        if (!current) return;
+        setResult(answer);
+        setLoading(false);
+      },
       (e: unknown) => {
         if (!current) return;
+        setLoading(false);
         setResult({ addons: [], totalCount: 0 });
         setError(`${t('classic.browse.fetchFailed')}${(e as Error)?.message ?? String(e)}`);
       },
@@ -188,7 +196,7 @@ export function BrowseClassic({ providers, place, searchQuery }: { providers: Cl
             ))}
           </select>
         </label>
-        {result && <span className="muted small" data-testid="classic-total">{t('classic.browse.results', { count: result.totalCount })}</span>}
+        {result && !loading && <span className="muted small" data-testid="classic-total">{t('classic.browse.results', { count: result.totalCount })}</span>}
       </div>
       {error && <p className="form-error" data-testid="classic-browse-error">{error}</p>}
       {!result ? (
@@ -199,7 +207,7 @@ export function BrowseClassic({ providers, place, searchQuery }: { providers: Cl
           <p>{t('classic.browse.empty')}</p>
         </div>
       ) : (
-        <div className="classic-grid">
+        <div className={`classic-grid${loading ? ' loading' : ''}`} aria-busy={loading}>
           {result.addons.map((addon) => (
             <AddonCard key={addon.id} addon={addon} providers={providers} place={place} installed={installedIds.has(addon.id)} onOpen={() => setDetails(addon)} />
           ))}
