@@ -46,7 +46,11 @@ void register_settings_commands(CommandTable& table, SettingsStore& settings, co
              }});
 
   table.add({"get_public_config", Mode::Sync, {}, [&config](const Args&) {
-               return ordered_json{{"backendUrl", config.backend_url}};
+               // The CurseForge CDN domain (with the port, when one is configured): the page
+               // builds the CDN fallback addresses of a file on it.
+               const std::string cdn =
+                   config.hosts.curseforge_cdn + (config.service_port ? ":" + *config.service_port : "");
+               return ordered_json{{"backendUrl", config.backend_url}, {"curseforgeCdn", cdn}};
              }});
 
   table.add({"get_user_data_path", Mode::Sync, {}, [&user_data](const Args&) {

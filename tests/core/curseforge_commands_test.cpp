@@ -44,10 +44,11 @@ TEST_F(CurseForgeTest, SearchSendsTheKindsVersionsInOrder) {
   const json request = api_requests().back();
   EXPECT_EQ(request["headers"]["x-api-key"], default_key());
   EXPECT_EQ(request["headers"]["accept"], "application/json");
-  ASSERT_EQ(result["addons"].size(), 1u);
+  // 1001 and the ten browsable tbc addons of the fixture, in the fixture's order.
+  ASSERT_EQ(result["addons"].size(), 11u);
   EXPECT_EQ(result["addons"][0]["id"], 1001);
   EXPECT_EQ(result["addons"][0].begin().key(), "id") << "CurseForge's own key order is kept";
-  EXPECT_EQ(result["pagination"]["totalCount"], 1);
+  EXPECT_EQ(result["pagination"]["totalCount"], 11);
 
   ok(invoke("curseforge_search", {{"gameVersion", "cata-classic"},
                                   {"searchFilter", "  bag sorter & more "},

@@ -142,3 +142,28 @@ export async function settingsFlow(driver, { freed } = {}) {
   const toast = await waitForToast(driver, 'updated automatically');
   assert.ok(toast.includes('View updates'), toast);
 }
+
+/** On a Classic server's page: Browse Addons, install the named CurseForge addon, see it in My Addons. */
+export async function classicInstallFlow(driver, serverName, addonName) {
+  await driver.waitFor('server-list');
+  await driver.waitFor('loading-screen', { state: 'detached' });
+  const rows = await driver.evaluate(() => [...document.querySelectorAll('[data-testid="server-name"]')].map((el) => el.textContent));
+  assert.ok(rows.includes(serverName), `the servers page lists ${serverName}: ${rows}`);
+  await driver.click('server-row');
+  await driver.waitFor('page-server');
+  await driver.click('tab-browseAddons');
+  await driver.fill('global-search', addonName);
+  await waitForText(driver, 'classic-total', 'Addons found: 1');
+  await driver.click('classic-install');
+  await driver.waitFor('classic-card-installed', { timeout: 60_000 });
+  await driver.click('tab-myAddons');
+  await driver.waitFor('classic-installed-row');
+  const until = Date.now() + 30_000;
+  let titles = [];
+  while (Date.now() < until) {
+    titles = await driver.evaluate(() => [...document.querySelectorAll('[data-testid="classic-installed-title"]')].map((el) => el.textContent));
+    if (titles.includes(addonName)) return;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  throw new Error(`My Addons lists ${titles}, expected ${addonName}`);
+}

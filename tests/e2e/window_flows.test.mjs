@@ -5,9 +5,9 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { addonsPageFlow, guestEntryFlow, launchServerFlow, settingsFlow, waitForHash } from './flows.mjs';
+import { addonsPageFlow, classicInstallFlow, guestEntryFlow, launchServerFlow, settingsFlow, waitForHash } from './flows.mjs';
 import { artifacts, binary, makeHome, removeHome } from './serve_harness.mjs';
 import { startServices } from './services_harness.mjs';
 import { startWindowDriver, windowDriver } from './webdriver.mjs';
@@ -117,6 +117,33 @@ test('a guest clears the cache and switches silent updates on in the window', as
     const toc = readFileSync(join(game, 'Interface', 'AddOns', 'DemoBags', 'DemoBags.toc'), 'utf8');
     assert.match(toc, /## Version: 1\.3\.0/);
     writeFileSync(join(artifacts, 'window-settings-silent.png'), await session.screenshot());
+  } finally {
+    await session.close();
+  }
+});
+
+test('a guest installs a CurseForge addon on a Classic server in the window', async () => {
+  const game = join(home, 'classic-game');
+  execFileSync(process.execPath, [new URL('../../scripts/demo-game.mjs', import.meta.url).pathname, game]);
+  const server = {
+    s_id: 'srv-classic-window', s_name: 'Classic Window Realm', s_version: 'wotlk-classic', s_path: join(game, 'Wow.exe'), s_dir: game,
+    s_realmlist: 'logon.classic-window.localhost', s_image: 'public/default-image.jpg',
+  };
+  const invoke = (name, args) => execFileSync(binary, ['--invoke', name, JSON.stringify(args)], { env: { PATH: process.env.PATH, HOME: home } });
+  invoke('store_guest_session', { guestData: { servers: [server] } });
+  invoke('set_guest_mode', { isGuest: true });
+
+  const session = await driver.newSession();
+  try {
+    const page = windowDriver(session);
+    await classicInstallFlow(page, 'Classic Window Realm', 'Boss Timers Wotlk').catch(async (error) => {
+      writeFileSync(join(artifacts, 'window-classic-failure.png'), await session.screenshot());
+      throw error;
+    });
+    const record = JSON.parse(readFileSync(join(game, 'Interface', 'AddOns', '.brimvale-classic', '2204.json'), 'utf8'));
+    assert.equal(record.fileId, 32042);
+    assert.ok(existsSync(join(game, 'Interface', 'AddOns', 'BossTimersWotlk', 'BossTimersWotlk.toc')));
+    writeFileSync(join(artifacts, 'window-classic-installed.png'), await session.screenshot());
   } finally {
     await session.close();
   }

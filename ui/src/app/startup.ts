@@ -151,6 +151,7 @@ export async function startRenderer(): Promise<void> {
         setupContext = await checkSetupMode(native);
       }),
     ]);
+    await step('classic addons', async () => (await import('./classicAddons')).installClassicAddons());
     if (setupContext) await showSetup(native, setupContext);
     else await showMainApplication(native);
     // Browser mode only: the end-to-end tests drive the addon engine through this handle.

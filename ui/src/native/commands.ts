@@ -19,6 +19,8 @@ export interface AppInfo {
 
 export interface PublicConfig {
   backendUrl: string;
+  /** The CurseForge CDN domain, with ":port" when the build names one. */
+  curseforgeCdn?: string;
 }
 
 export interface SuccessRecord {

@@ -1,0 +1,191 @@
+import { useEffect, useState } from 'react';
+import { useTranslation } from 'react-i18next';
+import { useStore } from 'zustand';
+import { Spinner } from '@/components/Spinner';
+import { showToastMessage } from '@/components/toasts/toastStore';
+import type { ClassicPlace } from './classicEngine';
+import { installedStore, refreshInstalled, type ClassicProviders } from './classicPage';
+import { ClassicCodesDialog } from './ClassicCodesDialog';
+import { ClassicDetailsDialog } from './ClassicDetailsDialog';
+import { classicExpansion } from './expansions';
+import { JobProgress, Logo, useJob } from './JobProgress';
+import type { CfAddon } from './model';
+import type { InstalledClassic as Entry } from './tracking';
+
+interface MenuState {
+  entry: Entry;
+  x: number;
+  y: number;
+  versions: boolean;
+}
+
+function Row({ entry, providers, place, hasUpdate, onMenu }: { entry: Entry; providers: ClassicProviders; place: ClassicPlace; hasUpdate: boolean; onMenu: (event: React.MouseEvent) => void }) {
+  const { t } = useTranslation();
+  const job = useJob(providers, place.gameDir, entry.id);
+  const store = installedStore(place.gameDir);
+  const update = async () => {
+    await providers.engine.update(entry, place, store.getState().updates[entry.id]);
+    await refreshInstalled(providers.engine, place);
+  };
+  return (
+    <li className="classic-row" data-testid="classic-installed-row" data-addon-id={entry.id} onContextMenu={(e) => { e.preventDefault(); onMenu(e); }}>
+      <Logo src={entry.featured_image} />
+      <div className="classic-row-text">
+        <span className="classic-name" data-testid="classic-installed-title">{entry.title}</span>
+        <span className="muted small">
+          <span data-testid="classic-installed-version">{entry.localVersion}</span> · {entry.author}
+          {entry.disableUpdates && <> · <i className="bi bi-pause-circle" aria-hidden="true" /> {t('classic.installed.updatesOff')}</>}
+        </span>
+        {entry.corrupted && (
+          <span className="classic-warning small" data-testid="classic-missing">
+            <i className="bi bi-exclamation-triangle" aria-hidden="true" /> {t('classic.installed.missingFolders', { folders: entry.missingFolders.join(', ') })}
+          </span>
+        )}
+      </div>
+      {job ? (
+        <JobProgress job={job} />
+      ) : hasUpdate ? (
+        <button type="button" className="button" data-testid="classic-update" onClick={() => void update()}>
+          <i className="bi bi-arrow-repeat" aria-hidden="true" /> {t('classic.actions.update')}
+        </button>
+      ) : (
+        <span className="muted small">{t('classic.installed.upToDate')}</span>
+      )}
+      <button type="button" className="icon-button" aria-label={t('classic.actions.more')} data-testid="classic-row-menu" onClick={onMenu}>
+        <i className="bi bi-three-dots-vertical" aria-hidden="true" />
+      </button>
+    </li>
+  );
+}
+
+export function InstalledClassic({ providers, place, searchQuery }: { providers: ClassicProviders; place: ClassicPlace; searchQuery: string }) {
+  const { t } = useTranslation();
+  const store = installedStore(place.gameDir);
+  const { entries, updates, loaded } = useStore(store);
+  const [menu, setMenu] = useState<MenuState | null>(null);
+  const [details, setDetails] = useState<CfAddon | null>(null);
+  const [codes, setCodes] = useState<'import' | 'export' | null>(null);
+  const [updatingAll, setUpdatingAll] = useState(false);
+  const expansion = (() => {
+    try {
+      return classicExpansion(place.expansion);
+    } catch {
+      return null;
+    }
+  })();
+
+  useEffect(() => {
+    void providers.engine.purgeStaleUndo(place).then(() => refreshInstalled(providers.engine, place));
+    return providers.onSilentUpdatesCompleted(() => void refreshInstalled(providers.engine, place));
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- one reading per game directory
+  }, [place.gameDir, place.expansion, providers]);
+
+  useEffect(() => {
+    if (!menu) return;
+    const close = () => setMenu(null);
+    window.addEventListener('click', close);
+    window.addEventListener('keydown', close);
+    return () => {
+      window.removeEventListener('click', close);
+      window.removeEventListener('keydown', close);
+    };
+  }, [menu]);
+
+  const refresh = () => refreshInstalled(providers.engine, place);
+  const filter = searchQuery.trim().toLowerCase();
+  const shown = filter ? entries.filter((e) => e.title.toLowerCase().includes(filter)) : entries;
+  const dueCount = entries.filter((e) => !e.disableUpdates && updates[e.id]).length;
+
+  const updateAll = async () => {
+    setUpdatingAll(true);
+    try {
+      await providers.engine.updateAll(entries, new Map(Object.entries(updates).map(([id, file]) => [Number(id), file])), place);
+    } finally {
+      setUpdatingAll(false);
+      await refresh();
+    }
+  };
+
+  const openMenu = (entry: Entry) => (event: React.MouseEvent) => {
+    event.stopPropagation();
+    setMenu({ entry, x: Math.min(event.clientX, window.innerWidth - 240), y: Math.min(event.clientY, window.innerHeight - 320), versions: false });
+  };
+
+  const item = (label: string, icon: string, testId: string, run: () => unknown, danger = false) => (
+    <button type="button" className={`menu-item${danger ? ' danger' : ''}`} data-testid={testId} onClick={(e) => { e.stopPropagation(); setMenu(null); void run(); }}>
+      <i className={`bi ${icon}`} aria-hidden="true" /> {label}
+    </button>
+  );
+
+  if (!loaded) return <div className="spinner-wrap"><Spinner /></div>;
+  return (
+    <div className="classic-installed" data-testid="classic-installed">
+      <div className="classic-toolbar">
+        <span className="muted small" data-testid="classic-installed-count">{t('classic.installed.count', { count: entries.length })}</span>
+        <span className="classic-toolbar-gap" />
+        <button type="button" className="button button-ghost" data-testid="classic-import" onClick={() => setCodes('import')}>
+          <i className="bi bi-box-arrow-in-down" aria-hidden="true" /> {t('classic.codes.import')}
+        </button>
+        <button
+          type="button"
+          className="button button-ghost"
+          data-testid="classic-export"
+          onClick={() => (entries.length ? setCodes('export') : showToastMessage(t('classic.codes.nothingToExport'), 'info'))}
+        >
+          <i className="bi bi-box-arrow-up" aria-hidden="true" /> {t('classic.codes.export')}
+        </button>
+        <button type="button" className="button" data-testid="classic-update-all" disabled={updatingAll || dueCount === 0} onClick={() => void updateAll()}>
+          <i className="bi bi-arrow-repeat" aria-hidden="true" /> {t('classic.actions.updateAll')}{dueCount ? ` (${dueCount})` : ''}
+        </button>
+      </div>
+      {shown.length === 0 ? (
+        <div className="empty-state" data-testid="classic-installed-empty">
+          <i className="bi bi-puzzle" aria-hidden="true" />
+          <p>{t('classic.installed.empty')}</p>
+        </div>
+      ) : (
+        <ul className="classic-list">
+          {shown.map((entry) => (
+            <Row key={entry.id} entry={entry} providers={providers} place={place} hasUpdate={Boolean(updates[entry.id]) && !entry.disableUpdates} onMenu={openMenu(entry)} />
+          ))}
+        </ul>
+      )}
+      {menu && (
+        <div className="context-menu" style={{ left: menu.x, top: menu.y }} data-testid="classic-menu" onClick={(e) => e.stopPropagation()}>
+          {item(t('classic.actions.details'), 'bi-info-circle', 'classic-menu-details', () =>
+            setDetails({ id: menu.entry.id, name: menu.entry.title, ...(menu.entry.record.apiData as Partial<CfAddon>), links: menu.entry.record.links as CfAddon['links'] }),
+          )}
+          {expansion && (
+            <button type="button" className="menu-item" data-testid="classic-menu-versions" onClick={(e) => { e.stopPropagation(); setMenu({ ...menu, versions: !menu.versions }); }}>
+              <i className="bi bi-clock-history" aria-hidden="true" /> {t('classic.actions.changeVersion')} <i className="bi bi-chevron-right menu-chevron" aria-hidden="true" />
+            </button>
+          )}
+          {menu.versions && expansion && (
+            <div className="menu-submenu" data-testid="classic-versions">
+              {expansion.versions.map((version) =>
+                item(version, menu.entry.gameVersions.length === 1 && menu.entry.gameVersions[0] === version ? 'bi-check2' : 'bi-dot', `classic-version-${version}`, async () => {
+                  await providers.engine.changeVersion(menu.entry, version, place);
+                  await refresh();
+                }),
+              )}
+            </div>
+          )}
+          {item(menu.entry.disableUpdates ? t('classic.actions.enableUpdates') : t('classic.actions.disableUpdates'), 'bi-toggle-on', 'classic-menu-toggle', async () => {
+            await providers.engine.toggleUpdates(menu.entry, place);
+            await refresh();
+          })}
+          {item(t('classic.actions.viewOnCurseForge'), 'bi-box-arrow-up-right', 'classic-menu-view', () =>
+            providers.openExternal(menu.entry.websiteUrl || `https://www.curseforge.com/projects/${menu.entry.id}`),
+          )}
+          {item(t('classic.actions.reportProblems'), 'bi-bug', 'classic-menu-report', () =>
+            menu.entry.websiteUrl ? providers.openExternal(menu.entry.websiteUrl) : showToastMessage(t('classic.errors.noUrl'), 'warning'),
+          )}
+          {item(t('classic.actions.browseFolder'), 'bi-folder2-open', 'classic-menu-folder', () => providers.revealFolder(place.gameDir, menu.entry.modules[0] ?? ''))}
+          {item(t('classic.actions.delete'), 'bi-trash', 'classic-menu-delete', () => providers.engine.remove(menu.entry, entries, place, refresh), true)}
+        </div>
+      )}
+      {details && <ClassicDetailsDialog addon={details} providers={providers} onClose={() => setDetails(null)} />}
+      {codes && <ClassicCodesDialog mode={codes} providers={providers} place={place} entries={entries} onClose={() => setCodes(null)} />}
+    </div>
+  );
+}
