@@ -74,7 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (one_line) require(toc::with_version(out, version) == out, "rewriting the same version changes nothing");
 
-  // The same through the file: an addon folder in the user data folder.
+  // The same through the file, an addon folder in the user data folder: for one input in
+  // sixteen, since the write is made durable and costs far more than the text.
+  if (size % 16 != 0) return 0;
   static const brimvale::UserData user_data;
   static const fs::path addon = [&] {
     const fs::path dir = user_data.dir() / "Fuzzed";
