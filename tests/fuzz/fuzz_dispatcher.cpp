@@ -12,6 +12,7 @@
 #include "fuzz_support.h"
 #include "util/json_strict.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <set>
 
@@ -88,14 +89,11 @@ brimvale::BuildConfig loopback_config() {
 }
 
 World& world() {
-  static World w = [] {
-    World made;
-    made.area = brimvale::fuzz::sandbox() / "area";
+  static World w;
+  if (!w.app) {
+    w.area = brimvale::fuzz::sandbox() / "area";
     for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "BRIMVALE_CONFIG"})
       ::unsetenv(name);
-    return made;
-  }();
-  if (!w.app) {
     w.app = std::make_unique<brimvale::AppContext>(loopback_config(), w.clock);
     w.table = std::make_unique<brimvale::CommandTable>(brimvale::build_command_table(*w.app));
     w.dispatcher = std::make_unique<brimvale::Dispatcher>(*w.table, 2);
