@@ -12,7 +12,7 @@ namespace brimvale {
 
 std::string Reply::to_json_text() const {
   // A rejection quotes the command name as sent, which need not be UTF-8.
-  const auto& shown = kind == Kind::Rejected ? nlohmann::json(text) : value;
+  const nlohmann::ordered_json shown = kind == Kind::Rejected ? nlohmann::ordered_json(text) : value;
   return shown.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
