@@ -19,6 +19,8 @@ packages=(
   minisign desktop-file-utils
   # format check
   clang-format
+  # sanitizer builds and fuzz targets (clang with its sanitizer and libFuzzer runtimes)
+  clang libclang-rt-dev
   # window smoke test and browser end-to-end tests; WebDriver for the real window
   xvfb xauth chromium webkit2gtk-driver
   # a small Chinese font, so Chinese text shows in the window and in screenshots

@@ -11,8 +11,9 @@
 namespace brimvale {
 
 std::string Reply::to_json_text() const {
-  if (kind == Kind::Rejected) return nlohmann::json(text).dump();
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  // A rejection quotes the command name as sent, which need not be UTF-8.
+  const nlohmann::ordered_json shown = kind == Kind::Rejected ? nlohmann::ordered_json(text) : value;
+  return shown.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 Dispatcher::Dispatcher(const CommandTable& table, std::size_t async_threads)

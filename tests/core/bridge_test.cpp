@@ -94,6 +94,8 @@ TEST_F(BridgeTest, UnknownAndCaseDifferentNamesAreNotFound) {
     EXPECT_EQ(r.kind, Reply::Kind::Rejected) << name;
     EXPECT_EQ(r.text, std::string("command ") + name + " not found");
   }
+  // A name that is not UTF-8 is quoted with replacement characters, not thrown on.
+  EXPECT_EQ(d.invoke_and_wait("ech\xff", {}).to_json_text(), "\"command ech\xEF\xBF\xBD not found\"");
   EXPECT_EQ(bodies_run, 0);
 }
 

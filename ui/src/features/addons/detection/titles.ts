@@ -28,9 +28,8 @@ export function decodeEntities(value: string): string {
   });
 }
 
-export function normalizeTitle(title: string | null | undefined): string {
-  let value = decodeEntities(String(title ?? ''));
-  value = value
+function normalizeOnce(title: string): string {
+  return decodeEntities(title)
     .replace(/\|c[0-9a-f]{8}/gi, '')
     .replace(/\|r/gi, '')
     .replace(/\|H.*?\|h/gi, '')
@@ -49,5 +48,15 @@ export function normalizeTitle(title: string | null | undefined): string {
     .replace(/\s*v?\d+(\.\d+)*$/, '')
     .replace(/[\s-]+$/, '')
     .trim();
+}
+
+/**
+ * Repeated until nothing changes, so that a normalised title stays as it is: one pass leaves
+ * the next layer of a stacked escape ("&amp;amp;"), version ("Foo 1 2") or marker behind.
+ * Every pass after the first only removes characters, so this ends.
+ */
+export function normalizeTitle(title: string | null | undefined): string {
+  let value = normalizeOnce(String(title ?? ''));
+  for (let next = normalizeOnce(value); next !== value; next = normalizeOnce(value)) value = next;
   return value;
 }

@@ -2,9 +2,10 @@
 // "updatable" (what the Update All badge counts).
 import { catalogVersionOf, fileNameOf, type InstalledAddon } from '../model';
 
-function part(value: string | undefined): number {
+/** The leading digits of a part without leading zeros ("" for 0). */
+function part(value: string | undefined): string {
   const digits = /^\d+/.exec((value ?? '').trim());
-  return digits ? Number(digits[0]) : 0;
+  return digits ? digits[0].replace(/^0+/, '') : '';
 }
 
 /** Numeric comparison of the first three dot-separated parts; missing parts and non-numbers are 0. */
@@ -12,8 +13,11 @@ export function compareVersions(a: string, b: string): number {
   const pa = String(a ?? '').split('.');
   const pb = String(b ?? '').split('.');
   for (let i = 0; i < 3; i += 1) {
-    const diff = part(pa[i]) - part(pb[i]);
-    if (diff !== 0) return diff < 0 ? -1 : 1;
+    // Compared as digit strings: date-like parts pass the precision of a double.
+    const x = part(pa[i]);
+    const y = part(pb[i]);
+    if (x.length !== y.length) return x.length < y.length ? -1 : 1;
+    if (x !== y) return x < y ? -1 : 1;
   }
   return 0;
 }
