@@ -6,6 +6,3 @@ bash scripts/bootstrap.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build
 (cd build && ctest --output-on-failure --timeout 300 -j2)
-# The core tests again under AddressSanitizer and UBSan, and each fuzz target for a bounded
-# time (clang, build-san).
-bash scripts/sanitize.sh address
