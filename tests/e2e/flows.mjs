@@ -153,7 +153,14 @@ export async function classicInstallFlow(driver, serverName, addonName) {
   await driver.waitFor('page-server');
   await driver.click('tab-browseAddons');
   await driver.fill('global-search', addonName);
-  await waitForText(driver, 'classic-total', 'Addons found: 1');
+  // Until the search has landed the list still holds other addons ("Addons found: 13" would
+  // also contain "Addons found: 1"), so wait for the named card to be the only one.
+  const cards = () => driver.evaluate(() => [...document.querySelectorAll('[data-testid="classic-card-name"]')].map((el) => el.textContent));
+  const searched = Date.now() + 30_000;
+  while ((await cards()).join('|') !== addonName) {
+    if (Date.now() > searched) assert.deepEqual(await cards(), [addonName], 'the search leaves the one card');
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
   await driver.click('classic-install');
   await driver.waitFor('classic-card-installed', { timeout: 60_000 });
   await driver.click('tab-myAddons');

@@ -122,9 +122,7 @@ test('a guest clears the cache and switches silent updates on in the window', as
   }
 });
 
-// Skipped: in the merged page the Install click on a Classic card starts no job in the window
-// (browser mode installs, see curseforge_page.test.mjs); to be found and fixed.
-test.skip('a guest installs a CurseForge addon on a Classic server in the window', async () => {
+test('a guest installs a CurseForge addon on a Classic server in the window', async () => {
   const game = join(home, 'classic-game');
   execFileSync(process.execPath, [new URL('../../scripts/demo-game.mjs', import.meta.url).pathname, game]);
   const server = {
