@@ -98,16 +98,24 @@ test('the addons page of the server installs an addon from Browse in the window'
   }
 });
 
-test('a guest clears the cache and switches silent updates on in the window', async () => {
-  const game = join(home, 'game-settings');
+/**
+ * Lays out a demo game in `folder` of the test home and stores a guest session holding one
+ * server for it (through the core, as the page would); answers the game folder.
+ */
+function guestWithOneServer(folder, entry) {
+  const game = join(home, folder);
   execFileSync(process.execPath, [new URL('../../scripts/demo-game.mjs', import.meta.url).pathname, game]);
   const server = {
-    s_id: 'srv-settings', s_name: 'Settings Realm', s_version: 'wotlk', s_path: join(game, 'Wow.exe'), s_dir: game,
-    s_realmlist: 'logon.settings-realm.localhost', s_image: 'public/default-image.jpg',
+    s_path: join(game, 'Wow.exe'), s_dir: game, s_realmlist: `logon.${entry.s_id}.localhost`, s_image: 'public/default-image.jpg', ...entry,
   };
   const invoke = (name, args) => execFileSync(binary, ['--invoke', name, JSON.stringify(args)], { env: { PATH: process.env.PATH, HOME: home } });
   invoke('store_guest_session', { guestData: { servers: [server] } });
   invoke('set_guest_mode', { isGuest: true });
+  return game;
+}
+
+test('a guest clears the cache and switches silent updates on in the window', async () => {
+  const game = guestWithOneServer('game-settings', { s_id: 'srv-settings', s_name: 'Settings Realm', s_version: 'wotlk' });
   writeFileSync(join(home, '.local', 'share', 'com.brimvale.app', 'addon-leftover.zip'), Buffer.alloc(2048));
 
   const session = await driver.newSession();
@@ -123,15 +131,7 @@ test('a guest clears the cache and switches silent updates on in the window', as
 });
 
 test('a guest installs a CurseForge addon on a Classic server in the window', async () => {
-  const game = join(home, 'classic-game');
-  execFileSync(process.execPath, [new URL('../../scripts/demo-game.mjs', import.meta.url).pathname, game]);
-  const server = {
-    s_id: 'srv-classic-window', s_name: 'Classic Window Realm', s_version: 'wotlk-classic', s_path: join(game, 'Wow.exe'), s_dir: game,
-    s_realmlist: 'logon.classic-window.localhost', s_image: 'public/default-image.jpg',
-  };
-  const invoke = (name, args) => execFileSync(binary, ['--invoke', name, JSON.stringify(args)], { env: { PATH: process.env.PATH, HOME: home } });
-  invoke('store_guest_session', { guestData: { servers: [server] } });
-  invoke('set_guest_mode', { isGuest: true });
+  const game = guestWithOneServer('classic-game', { s_id: 'srv-classic-window', s_name: 'Classic Window Realm', s_version: 'wotlk-classic' });
 
   const session = await driver.newSession();
   try {
