@@ -6,10 +6,12 @@ import { createClassicEngine } from '@/features/curseforge/classicEngine';
 import { provideClassic } from '@/features/curseforge/classicPage';
 import { ClassicTabContent } from '@/features/curseforge/ClassicTabs';
 import { createCurseForgeService } from '@/features/curseforge/service';
+import { createClassicSilentUpdater } from '@/features/curseforge/silentUpdates';
 import { downloadsList } from '@/features/downloads/downloadsList';
 import { t } from '@/i18n/i18n';
 import { openExternal } from '@/lib/externalLinks';
 import { registerServerTabContent } from '@/lib/serverTabs';
+import { registerSilentUpdater } from '@/lib/silentUpdaters';
 import type { DownloadProgressEvent } from '@/native/commands';
 import { whenNativeReady } from '@/native/native';
 import { listen } from '@/native/transport';
@@ -36,6 +38,7 @@ export async function installClassicAddons(): Promise<void> {
     clock: { now: () => Date.now(), setTimer: (run, ms) => setTimeout(run, ms), clearTimer: (timer) => clearTimeout(timer as ReturnType<typeof setTimeout>) },
     onDownloadProgress: (handler) => listen('addon-download-progress', (payload) => handler(payload as DownloadProgressEvent)),
   });
+  registerSilentUpdater('classic', createClassicSilentUpdater(engine));
   provideClassic({
     engine,
     service,
