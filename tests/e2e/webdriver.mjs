@@ -108,11 +108,27 @@ function session(call, id) {
 }
 
 /** The flows' driver on a WebDriver session (see playwrightDriver in flows.mjs). */
+// WebKitWebDriver may answer "stale element reference" while the page re-renders under a
+// query or an action; the next try meets the new node.
+const isStale = (error) => /stale element/i.test(String(error?.message));
+
+async function retryStale(action, timeout = 20_000) {
+  const until = Date.now() + timeout;
+  for (;;) {
+    try {
+      return await action();
+    } catch (error) {
+      if (!isStale(error) || Date.now() > until) throw error;
+      await sleep(50);
+    }
+  }
+}
+
 export function windowDriver(s) {
   async function waitFor(testId, { state = 'visible', timeout = 20_000 } = {}) {
     const until = Date.now() + timeout;
     for (;;) {
-      const [element] = await s.find(testId);
+      const [element] = await retryStale(() => s.find(testId), timeout);
       let visible = false;
       if (element) visible = await s.call('GET', `/element/${element}/displayed`).catch(() => false);
       if (state === 'detached' ? !element : visible) return element;
@@ -122,13 +138,14 @@ export function windowDriver(s) {
   }
   return {
     waitFor,
-    click: async (testId) => s.call('POST', `/element/${await waitFor(testId)}/click`, {}),
-    fill: async (testId, text) => {
-      const element = await waitFor(testId);
-      await s.call('POST', `/element/${element}/clear`, {});
-      await s.call('POST', `/element/${element}/value`, { text });
-    },
-    text: async (testId) => s.call('GET', `/element/${await waitFor(testId)}/text`),
+    click: (testId) => retryStale(async () => s.call('POST', `/element/${await waitFor(testId)}/click`, {})),
+    fill: (testId, text) =>
+      retryStale(async () => {
+        const element = await waitFor(testId);
+        await s.call('POST', `/element/${element}/clear`, {});
+        await s.call('POST', `/element/${element}/value`, { text });
+      }),
+    text: (testId) => retryStale(async () => s.call('GET', `/element/${await waitFor(testId)}/text`)),
     hash: () => s.execute('return window.location.hash;'),
     evaluate: (fn, arg) => s.execute(`return (${fn.toString()})(arguments[0]);`, [arg]),
   };
