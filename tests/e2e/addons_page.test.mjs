@@ -11,22 +11,13 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { artifacts, binary, launchChromium, makeHome, removeHome, startServe, stopServe } from './serve_harness.mjs';
+import { until } from './flows.mjs';
 import { startServices } from './services_harness.mjs';
 
 const demoGameScript = fileURLToPath(new URL('../../scripts/demo-game.mjs', import.meta.url));
 const SERVER_ID = 'srv-addons';
 
 let services, home, serve, context, page, work, game, addons;
-
-async function until(check, what, ms = 30_000) {
-  const end = Date.now() + ms;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-}
 
 const listing = () => readdirSync(addons).filter((name) => !name.startsWith('.')).sort();
 const row = (title) => page.getByTestId('addon-row').filter({ has: page.getByTestId('row-title').getByText(title, { exact: true }) });

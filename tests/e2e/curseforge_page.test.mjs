@@ -10,22 +10,12 @@ import { existsSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { playwrightDriver } from './flows.mjs';
+import { playwrightDriver, until } from './flows.mjs';
 import { artifacts, invokeFromPage, launchChromium, makeHome, removeHome, startServe, stopServe } from './serve_harness.mjs';
 import { startServices } from './services_harness.mjs';
 
 const demoGameScript = fileURLToPath(new URL('../../scripts/demo-game.mjs', import.meta.url));
 let services, home, serve, context, page, work, game;
-
-async function until(check, what, ms = 30_000) {
-  const end = Date.now() + ms;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-}
 
 const addonsDir = () => join(game, 'Interface', 'AddOns');
 const trackingFile = (id) => join(addonsDir(), '.brimvale-classic', `${id}.json`);

@@ -53,6 +53,17 @@ export async function signInFlow(driver, { username, password }) {
 }
 
 /** Waits until the element's text contains `part`. */
+/** Polls `check` until it answers something truthy (answered), or fails naming `what`. */
+export async function until(check, what, ms = 30_000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
 export async function waitForText(driver, testId, part, timeout = 30_000) {
   const until = Date.now() + timeout;
   let text = '';

@@ -12,7 +12,7 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, writeFil
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { signInFlow, waitForHash, playwrightDriver } from './flows.mjs';
+import { playwrightDriver, signInFlow, until, waitForHash } from './flows.mjs';
 import { artifacts, invokeFromPage, launchChromium, makeHome, removeHome, startServe, stopServe } from './serve_harness.mjs';
 import { startServices, TEST_ACCOUNT } from './services_harness.mjs';
 
@@ -21,16 +21,6 @@ const fakeWine = process.env.BRIMVALE_FAKE_WINE;
 const demoGameScript = fileURLToPath(new URL('../../scripts/demo-game.mjs', import.meta.url));
 
 let services, home, serve, context, page, work, game, clockFile;
-
-async function until(check, what, ms = 20_000) {
-  const end = Date.now() + ms;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-}
 
 /** Process ids of stand-in clients started for this game. */
 function clientPids() {

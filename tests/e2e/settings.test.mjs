@@ -10,6 +10,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { artifacts, binary, launchChromium, makeHome, removeHome, startServe, stopServe } from './serve_harness.mjs';
+import { until } from './flows.mjs';
 import { startServices } from './services_harness.mjs';
 
 const demoGameScript = fileURLToPath(new URL('../../scripts/demo-game.mjs', import.meta.url));
@@ -36,16 +37,6 @@ function outdatedDemoBags(game) {
   writeFileSync(join(folder, 'DemoBags.toc'), '## Interface: 30300\r\n## Title: DemoBags\r\n## Version: 0.1\r\n');
   writeFileSync(join(folder, 'DemoBags.lua'), '-- DemoBags 0.1\n');
   writeFileSync(join(folder, 'DemoBags.brimvale'), 'ID: 3001\nFolders: DemoBags\nFilename: old.zip\nWordPressVersion: 0.1');
-}
-
-async function until(check, what, ms = 30_000) {
-  const end = Date.now() + ms;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
 }
 
 const toastTexts = () => page.getByTestId('toast').allTextContents();
