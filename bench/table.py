@@ -208,10 +208,144 @@ def bench_download(work):
         stop(server)
 
 
+class Xvfb:
+    """A virtual screen of the size the window rows are measured on."""
+
+    def __enter__(self):
+        r, w = os.pipe()
+        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+                                     pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(w)
+        with os.fdopen(r) as f:
+            self.display = ":" + f.readline().strip()
+        return self
+
+    def __exit__(self, *exc):
+        stop(self.proc)
+
+
+def process_tree(pid):
+    """The process and every descendant (the web and network processes of a window)."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                ppid = int(f.read().rsplit(")", 1)[1].split()[1])
+        except (OSError, ValueError, IndexError):
+            continue
+        children.setdefault(ppid, []).append(int(entry))
+    tree, todo = [], [pid]
+    while todo:
+        p = todo.pop()
+        tree.append(p)
+        todo.extend(children.get(p, []))
+    return tree
+
+
+def pss_mib(pid):
+    total = 0
+    for p in process_tree(pid):
+        try:
+            with open(f"/proc/{p}/smaps_rollup") as f:
+                total += next(int(line.split()[1]) for line in f if line.startswith("Pss:"))
+        except (OSError, StopIteration):
+            pass
+    return total / 1024
+
+
+def kill_tree(proc):
+    for p in reversed(process_tree(proc.pid)):
+        try:
+            os.kill(p, 15)
+        except OSError:
+            pass
+    proc.wait()
+
+
+def wait_for(check, limit_s, what):
+    deadline = time.perf_counter() + limit_s
+    while time.perf_counter() < deadline:
+        if check():
+            return
+        time.sleep(0.005)
+    raise RuntimeError(f"timed out waiting for {what}")
+
+
+def window_env(work, display):
+    env = isolated_env(work)
+    env.update(DISPLAY=display, GDK_BACKEND="x11", NO_AT_BRIDGE="1")
+    env.pop("WAYLAND_DISPLAY", None)
+    return env
+
+
+def start_our_window(work, display):
+    """Our window on a fresh data folder in developer mode, so the page's start-up line reaches
+    the developer log; returns the process, the seconds until the loading screen was gone."""
+    env = window_env(work, display)
+    subprocess.run([BIN, "--invoke", "set_dev_mode", '{"enabled":true}'], env=env, check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    log = subprocess.run([BIN, "--invoke", "get_user_data_path", "{}"], env=env, check=True, capture_output=True,
+                         text=True).stdout.strip().strip('"')
+    log = os.path.join(log, "dev-mode.log")
+    if os.path.exists(log):
+        os.remove(log)
+
+    def gone():
+        try:
+            with open(log) as f:
+                return "Loading screen gone" in f.read()
+        except OSError:
+            return False
+
+    t0 = time.perf_counter()
+    proc = subprocess.Popen([BIN], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait_for(gone, 60, "our loading screen to leave")
+    return proc, time.perf_counter() - t0
+
+
+def start_reference_window(work, display, stay):
+    env = window_env(work, display)
+    t0 = time.perf_counter()
+    proc = subprocess.Popen([os.path.join(BUILD, "bench", "min_window")] + (["--stay"] if stay else []), env=env,
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    if proc.stdout.readline().strip() != "ready":
+        raise RuntimeError("the reference window never became ready")
+    return proc, time.perf_counter() - t0
+
+
+def bench_window(work):
+    ours_t, ref_t, ours_m, ref_m = [], [], [], []
+    with Xvfb() as screen:
+        for i in range(RUNS):
+            proc, t = start_our_window(f"{work}/ours{i}", screen.display)
+            kill_tree(proc)
+            ours_t.append(t)
+            proc, t = start_reference_window(f"{work}/ref{i}", screen.display, stay=False)
+            proc.wait()
+            ref_t.append(t)
+        a, b = statistics.median(ours_t), statistics.median(ref_t)
+        row("Window: start to loading screen gone, name shown", f"{a:.2f} s",
+            "minimal GTK + WebKitGTK window, page-side ready", f"{b:.2f} s", f"{a / b:.2f}", "≤ 1.3")
+        for i in range(max(1, RUNS // 2)):
+            for measure_ours in (True, False):
+                if measure_ours:
+                    proc, ready = start_our_window(f"{work}/mem-ours{i}", screen.display)
+                else:
+                    proc, ready = start_reference_window(f"{work}/mem-ref{i}", screen.display, stay=True)
+                time.sleep(max(0.0, 10 - ready))
+                (ours_m if measure_ours else ref_m).append(pss_mib(proc.pid))
+                kill_tree(proc)
+        a, b = statistics.median(ours_m), statistics.median(ref_m)
+        row("Window: PSS 10 s after start (main + web + network process)", f"{a:.0f} MiB", "the same minimal window",
+            f"{b:.0f} MiB", f"{a / b:.2f}", "≤ 1.15")
+
+
 def main():
     only = set(sys.argv[1:])
     steps = [("bridge", bench_bridge), ("invoke", bench_invoke), ("extract", bench_extract), ("scan", None),
-             ("download", bench_download)]
+             ("download", bench_download), ("window", bench_window)]
     for name, fn in steps:
         if only and name not in only:
             continue

@@ -22,7 +22,10 @@ void write_file(const std::filesystem::path& path, std::string_view bytes, bool 
 
 // Creates or truncates `path` and writes `bytes`; reports the failure instead of throwing,
 // for callers that retry depending on the kind of error.
-std::error_code try_write_file(const std::filesystem::path& path, std::string_view bytes) noexcept;
+// Flush: the bytes reach the disk before the call returns (for a file about to replace another).
+enum class FileSync { None, Flush };
+std::error_code try_write_file(const std::filesystem::path& path, std::string_view bytes,
+                               FileSync sync = FileSync::None) noexcept;
 
 // Reads open only regular files: the kind is checked on the open descriptor, which is opened
 // without blocking, so a FIFO or device never stalls the caller. Past `max_bytes` a read

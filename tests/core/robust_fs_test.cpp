@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -241,6 +243,24 @@ TEST_F(RobustFs, RefusedWriteWaitsBetweenItsFourAttempts) {
   EXPECT_EQ(outcome, "PERMISSION_DENIED 100 150 100 150 100 300 100 450");
   EXPECT_EQ(read_text(addons / "Bagger.lua"), "kept");
   EXPECT_EQ(everything(addons), std::vector<std::string>{"Bagger.lua"}) << "no temp file is left";
+}
+
+// A crash or a full disk in the middle of a write must not leave a cut file: the new bytes go
+// to a file beside the target that replaces it whole, with the target's permission bits.
+TEST_F(RobustFs, WriteReplacesTheFileWholeAndKeepsItsPermissions) {
+  const fs::path target = addons / "addon-grouping-wotlk-1.json";
+  write_text(target, "old groups");
+  fs::permissions(target, fs::perms(0600));
+  const int before = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(before, 0);
+  write_file_robust(target, "new groups", clock);
+  char buffer[32] = {};
+  const ssize_t n = ::pread(before, buffer, sizeof buffer, 0);
+  ::close(before);
+  EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0), "old groups") << "the old file was not cut";
+  EXPECT_EQ(read_text(target), "new groups");
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::mask, fs::perms(0600));
+  EXPECT_EQ(everything(addons), std::vector<std::string>{"addon-grouping-wotlk-1.json"}) << "no temp file is left";
 }
 
 TEST_F(RobustFs, CopyTreeSkipsLinksAndReplacesTheDestination) {

@@ -3,6 +3,7 @@
 #include "app/command_registry.h"
 #include "bridge/dispatcher.h"
 #include "fake_clock.h"
+#include "json_compare.h"
 
 #include <gtest/gtest.h>
 

@@ -143,7 +143,8 @@ test('silent updates bring an outdated addon up to date, again after the interva
   await page.getByRole('button', { name: 'View updates' }).first().click();
   await page.getByTestId('downloads-dialog').waitFor();
   assert.equal(await page.getByTestId('downloads-tab-finished').getAttribute('data-state'), 'active');
-  assert.ok((await page.getByTestId('download-finished').allTextContents()).some((t) => t.includes('Demo')));
+  // The finished list fills in after the dialog opens.
+  await until(async () => (await page.getByTestId('download-finished').allTextContents()).some((t) => t.includes('Demo')), 'the finished downloads');
   await page.keyboard.press('Escape');
   await page.getByTestId('downloads-dialog').waitFor({ state: 'detached' });
 

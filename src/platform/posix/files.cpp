@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <random>
 
@@ -51,8 +52,11 @@ private:
 };
 
 // Opens `path` for reading without blocking and checks on the descriptor that it is a
-// regular file no larger than `max_bytes`; returns the descriptor or the failure.
-int open_regular_for_read(const std::filesystem::path& path, std::uint64_t max_bytes, std::error_code& error) {
+// regular file no larger than `max_bytes`; returns the descriptor (its size in `size`) or
+// the failure. O_NONBLOCK stays set: reads of regular files ignore it, and read_all clears
+// it should a file system ever answer EAGAIN — two calls fewer per file of a scan.
+int open_regular_for_read(const std::filesystem::path& path, std::uint64_t max_bytes, std::error_code& error,
+                          std::uint64_t& size) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     error = {errno, std::generic_category()};
@@ -67,9 +71,7 @@ int open_regular_for_read(const std::filesystem::path& path, std::uint64_t max_b
   } else if (static_cast<std::uint64_t>(st.st_size) > max_bytes) {
     error = std::make_error_code(std::errc::file_too_large);
   } else {
-    // Regular files never block; later reads behave as usual.
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    size = static_cast<std::uint64_t>(st.st_size);
     error.clear();
     return fd;
   }
@@ -77,18 +79,33 @@ int open_regular_for_read(const std::filesystem::path& path, std::uint64_t max_b
   return -1;
 }
 
-// Reads to the end, but never more than `max_bytes` (a file may grow while it is read).
-std::error_code read_all(int fd, std::uint64_t max_bytes, std::string& out) {
-  char buf[65536];
+// Reads to the end straight into `out`, sized for `expected` bytes plus one to see the end,
+// but never more than `max_bytes` (a file may grow while it is read).
+std::error_code read_all(int fd, std::uint64_t max_bytes, std::string& out, std::uint64_t expected) {
+  std::size_t filled = out.size();
+  out.resize(filled + static_cast<std::size_t>(std::min(expected, max_bytes)) + 1);
   for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (filled == out.size()) out.resize(std::max<std::size_t>(out.size() * 2, 4096));
+    const ssize_t n = ::read(fd, out.data() + filled, out.size() - filled);
     if (n < 0) {
-      if (errno == EINTR) continue;
-      return {errno, std::generic_category()};
+      const int err = errno;
+      if (err == EINTR) continue;
+      if (err == EAGAIN) {
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) continue;
+      }
+      out.resize(filled);
+      return {err, std::generic_category()};
     }
-    if (n == 0) return {};
-    if (out.size() + static_cast<std::uint64_t>(n) > max_bytes) return std::make_error_code(std::errc::file_too_large);
-    out.append(buf, static_cast<size_t>(n));
+    if (n == 0) {
+      out.resize(filled);
+      return {};
+    }
+    filled += static_cast<std::size_t>(n);
+    if (filled > max_bytes) {
+      out.resize(filled);
+      return std::make_error_code(std::errc::file_too_large);
+    }
   }
 }
 
@@ -130,7 +147,7 @@ void write_file(const std::filesystem::path& path, std::string_view bytes, bool 
   if (::close(fd.release()) != 0) throw_last_error();
 }
 
-std::error_code try_write_file(const std::filesystem::path& path, std::string_view bytes) noexcept {
+std::error_code try_write_file(const std::filesystem::path& path, std::string_view bytes, FileSync sync) noexcept {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return {errno, std::generic_category()};
   drop_execute_bits(fd);
@@ -144,18 +161,24 @@ std::error_code try_write_file(const std::filesystem::path& path, std::string_vi
     }
     bytes.remove_prefix(static_cast<size_t>(n));
   }
+  if (sync == FileSync::Flush && ::fsync(fd) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return {err, std::generic_category()};
+  }
   if (::close(fd) != 0) return {errno, std::generic_category()};
   return {};
 }
 
 std::optional<std::string> try_read_file(const std::filesystem::path& path, std::uint64_t max_bytes) noexcept {
   std::error_code ec;
-  const int fd = open_regular_for_read(path, max_bytes, ec);
+  std::uint64_t size = 0;
+  const int fd = open_regular_for_read(path, max_bytes, ec, size);
   if (fd < 0) return std::nullopt;
   std::optional<std::string> out;
   try {
     out.emplace();
-    if (read_all(fd, max_bytes, *out)) out.reset();
+    if (read_all(fd, max_bytes, *out, size)) out.reset();
   } catch (...) {
     out.reset();
   }
@@ -165,10 +188,11 @@ std::optional<std::string> try_read_file(const std::filesystem::path& path, std:
 
 std::string read_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
   std::error_code ec;
-  Fd fd(open_regular_for_read(path, max_bytes, ec));
+  std::uint64_t size = 0;
+  Fd fd(open_regular_for_read(path, max_bytes, ec, size));
   if (fd.get() < 0) throw std::system_error(ec);
   std::string out;
-  if (const auto read_ec = read_all(fd.get(), max_bytes, out)) throw std::system_error(read_ec);
+  if (const auto read_ec = read_all(fd.get(), max_bytes, out, size)) throw std::system_error(read_ec);
   return out;
 }
 

@@ -39,6 +39,10 @@ AppWebView::AppWebView(const AssetSource& assets, WebViewConfig config) : assets
   data_.reset(webkit_website_data_manager_new("base-data-directory", data_dir.c_str(), "base-cache-directory",
                                               cache_dir.c_str(), nullptr));
   context_.reset(webkit_web_context_new_with_website_data_manager(data_.get()));
+  // One page for the whole life of the window: no back/forward page cache, and no in-memory
+  // resource cache beside the network process's disk cache (the page's own files come from
+  // the executable).
+  webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   webkit_web_context_register_uri_scheme(context_.get(), kAppScheme, on_scheme_request, this, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
   webkit_security_manager_register_uri_scheme_as_secure(security, kAppScheme);

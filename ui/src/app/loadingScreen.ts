@@ -47,9 +47,17 @@ export function removeLoadingScreen(): void {
       const screen = document.getElementById(LOADING_SCREEN_ID);
       if (!screen) return;
       screen.classList.add('done');
-      screen.addEventListener('transitionend', () => screen.remove(), { once: true });
+      let gone = false;
+      const remove = () => {
+        if (gone) return;
+        gone = true;
+        screen.remove();
+        // The developer log's start-up figure; the performance table reads it too.
+        console.info(`[Brimvale] Loading screen gone ${Math.round(performance.now())} ms after the page started`);
+      };
+      screen.addEventListener('transitionend', remove, { once: true });
       // Without a transition (reduced motion), remove it right away.
-      setTimeout(() => screen.remove(), FADE_FALLBACK_MS);
+      setTimeout(remove, FADE_FALLBACK_MS);
     }),
   );
 }
