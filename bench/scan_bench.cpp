@@ -21,6 +21,8 @@ fs::path make_addons(int count) {
   std::string pattern = (fs::temp_directory_path() / "brimvale-scan-XXXXXX").string();
   fs::path root = ::mkdtemp(pattern.data());
   fs::path addons = root / "Interface" / "AddOns";
+  // A game root holds a client beside its folders.
+  std::ofstream(root / "Wow.exe") << "MZ";
   for (int i = 0; i < count; ++i) {
     const std::string name = "Addon" + std::to_string(i);
     fs::create_directories(addons / name);

@@ -2,7 +2,7 @@
 export const LOADING_SCREEN_ID = 'loading-screen';
 // Never keep the user behind the loading screen if no page ever shows.
 const GIVE_UP_AFTER_MS = 5000;
-const FADE_FALLBACK_MS = 300;
+const FADE_FALLBACK_MS = 200;
 
 export function setLoadingText(text: string): void {
   const label = document.querySelector(`#${LOADING_SCREEN_ID} .loading-text`);

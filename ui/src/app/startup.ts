@@ -150,8 +150,9 @@ export async function startRenderer(): Promise<void> {
       step('setup mode', async () => {
         setupContext = await checkSetupMode(native);
       }),
+      // Registered before any page shows, so the first silent pass includes Classic servers.
+      step('classic addons', async () => (await import('./classicAddons')).installClassicAddons()),
     ]);
-    await step('classic addons', async () => (await import('./classicAddons')).installClassicAddons());
     if (setupContext) await showSetup(native, setupContext);
     else await showMainApplication(native);
     // Browser mode only: the end-to-end tests drive the addon engine through this handle.
