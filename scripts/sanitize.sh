@@ -22,11 +22,11 @@ case $kind in
 esac
 jobs=${BRIMVALE_JOBS:-2}
 
-# Light optimisation and line tables only: the instrumented compile is the slow part, and
-# reports still name file and line.
+# Light optimisation and line tables only, and sources compiled a dozen to a unit: the
+# instrumented compile is the slow part, and reports still name file and line.
 CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" -DBRIMVALE_SANITIZE="$kind" "${extra[@]}" \
-  -DBRIMVALE_PROGRAM="$root/build/brimvale" >/dev/null
+  -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=12 -DBRIMVALE_PROGRAM="$root/build/brimvale" >/dev/null
 nice -n 19 cmake --build "$dir" -j "$jobs"
 ((build_only)) && exit 0
 

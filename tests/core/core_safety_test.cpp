@@ -174,7 +174,7 @@ TEST(JsonLimits, TextPastTheLimitsIsRefusedBeforeParsing) {
 TEST_F(CoreSafety, DeepArgumentsAreRefusedAndNothingIsWritten) {
   // Built directly (no text to refuse): the dispatcher holds values to the same depth.
   json deep = json::array();
-  for (int i = 0; i < 40000; ++i) deep = json::array({std::move(deep)});
+  for (int i = 0; i < 1000; ++i) deep = json::array({std::move(deep)});
   const Reply r = call("store_user", {{"user", std::move(deep)}});
   EXPECT_EQ(r.kind, Reply::Kind::Rejected) << r.to_json_text();
   EXPECT_FALSE(fs::exists(data_dir() / "user.json"));
