@@ -8,6 +8,7 @@ import type { DeleteConfirmationRequest } from '../engine/runtime';
 import { folderNamesOf, includesFolder, variationIdsOf, variationParentOf, type CatalogAddon, type InstalledAddon } from '../model';
 import { isPathInsideDirectory } from '../names';
 import type { AddonsSession } from '../hooks/addonsSession';
+import { overwriteRepository, type OverwriteStep } from '../hooks/useAddonActions';
 import { compareTitles, displayTitle } from './browseListing';
 
 function Frame(props: { title: string; testId: string; onClose: () => void; children: ReactNode; footer: ReactNode }) {
@@ -93,7 +94,7 @@ export function AmbiguityDialog(props: { session: AddonsSession; ambiguity: Ambi
   const candidates = [...ambiguity.candidates].sort((a, b) => compareTitles(displayTitle(a), displayTitle(b)));
   const [choice, setChoice] = useState<number>(candidates[0]?.id ?? 0);
   const [busy, setBusy] = useState(false);
-  const next = () => session.store.setState({ ambiguities: session.store.getState().ambiguities.filter((a) => a !== ambiguity) });
+  const next = () => session.answerAmbiguity(ambiguity.folder);
   const install = async () => {
     const chosen = candidates.find((c) => c.id === choice);
     if (!chosen) return;
@@ -189,6 +190,29 @@ export function VariationDialog(props: { session: AddonsSession; addon: Installe
           </li>
         ))}
       </ul>
+    </Frame>
+  );
+}
+
+// A catalogue install over a repository import of the same addon: replace it, or leave it.
+export function AlreadyInstalledDialog(props: { session: AddonsSession; record: CatalogAddon; repo: InstalledAddon }) {
+  const { t } = useTranslation();
+  const { session } = props;
+  const [step, setStep] = useState<OverwriteStep | null>(null);
+  const close = () => session.store.setState({ alreadyInstalled: null });
+  const run = async () => {
+    await overwriteRepository(session, props.record, props.repo, setStep);
+    close();
+  };
+  return (
+    <Frame title={t('addonsPage.alreadyInstalled.title')} testId="already-installed" onClose={() => step === null && close()}
+      footer={<>
+        <button type="button" className="button button-ghost" disabled={step !== null} onClick={close}>{t('common.cancel')}</button>
+        <button type="button" className="button" data-testid="already-installed-install" disabled={step !== null} onClick={() => void run()}>{t('addonsPage.install')}</button>
+      </>}>
+      <Dialog.Description className="dialog-text">{t('addonsPage.alreadyInstalled.text')}</Dialog.Description>
+      <p className="dialog-text">{t('addonsPage.alreadyInstalled.hint')}</p>
+      {step && <p className="muted dialog-text" data-testid="already-installed-step">{t(step === 'deleting' ? 'addonsPage.alreadyInstalled.deleting' : 'addonsPage.alreadyInstalled.installing')}</p>}
     </Frame>
   );
 }
