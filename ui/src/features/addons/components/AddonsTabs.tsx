@@ -8,12 +8,12 @@ import { openExternal } from '@/lib/externalLinks';
 import { whenNativeReady } from '@/native/native';
 import type { AddonEngine } from '../addonEngine';
 import { isPathInsideDirectory, isSafeFolderName } from '../names';
-import { folderNamesOf, isRepositoryEntry, sameFolder, variationIdsOf, variationParentOf, type CatalogAddon, type InstalledAddon } from '../model';
+import { folderNamesOf, hasVariations, isRepositoryEntry, sameFolder, type CatalogAddon, type InstalledAddon } from '../model';
 import { acquireSession, releaseSession, STALE_SCAN_MS, type AddonsSession } from '../hooks/addonsSession';
 import { deleteEntry, installRecord } from '../hooks/useAddonActions';
 import { removeFromGroup } from './addonGroups';
 import { BrowseTab } from './BrowseTab';
-import { AlreadyInstalledDialog, DeleteConfirmDialog, AmbiguityDialog, VariationDialog } from './ConfirmDialogs';
+import { AlreadyInstalledDialog, AmbiguityQueue, DeleteConfirmDialog, VariationDialog } from './ConfirmDialogs';
 import { DetailsDialog } from './DetailsDialog';
 import { DiscoverTab } from './DiscoverTab';
 import { ExportDialog, ImportDialog } from './CodeDialogs';
@@ -52,11 +52,6 @@ interface MenuState {
 function installedEntryOf(session: AddonsSession, addon: CatalogAddon): InstalledAddon | undefined {
   const installed = Object.values(session.store.getState().installed);
   return installed.find((e) => e.id === addon.id && !e.repoImport) ?? (isRepositoryEntry(addon) ? (addon as InstalledAddon) : undefined);
-}
-
-/** Only an addon that is a variation, or has some, can switch. */
-export function hasVariations(addon: CatalogAddon): boolean {
-  return variationParentOf(addon) !== null || variationIdsOf(addon).length > 0;
 }
 
 function ContextMenu(props: { session: AddonsSession; state: MenuState; group: string; dialogs: PageDialogs; onClose: () => void }) {
@@ -164,7 +159,6 @@ function PageContent(props: ServerTabProps & { session: AddonsSession }) {
   const folderProblem = useStore(session.store, (s) => s.folderProblem);
   const permissionError = useStore(session.store, (s) => s.permissionError);
   const confirmation = useStore(session.store, (s) => s.deleteConfirmation);
-  const ambiguities = useStore(session.store, (s) => s.ambiguities);
   const alreadyInstalled = useStore(session.store, (s) => s.alreadyInstalled);
   const jobs = useStore(session.engine.registry.store, (s) => s.jobs);
 
@@ -205,7 +199,7 @@ function PageContent(props: ServerTabProps & { session: AddonsSession }) {
       {dialog?.kind === 'report' && <ReportDialog session={session} addon={dialog.addon} onClose={() => setDialog(null)} />}
       {alreadyInstalled && <AlreadyInstalledDialog session={session} record={alreadyInstalled.record} repo={alreadyInstalled.repo} />}
       {confirmation && <DeleteConfirmDialog session={session} request={confirmation} />}
-      {ambiguities[0] && <AmbiguityDialog key={ambiguities[0].folder} session={session} ambiguity={ambiguities[0]} />}
+      <AmbiguityQueue session={session} />
       {folderProblem && <FolderPermissionDialog gameDir={session.gameDir} error={folderProblem} onClose={() => session.store.setState({ folderProblem: null })} />}
       {permissionError && <PermissionErrorDialog onClose={() => session.store.setState({ permissionError: false })} />}
     </div>

@@ -1,6 +1,7 @@
 import * as Dialog from '@radix-ui/react-dialog';
 import { useEffect, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
+import { useStore } from 'zustand';
 import { showToastMessage } from '@/components/toasts/toastStore';
 import { whenNativeReady } from '@/native/native';
 import type { Ambiguity } from '../detection/scan';
@@ -85,6 +86,13 @@ export function DeleteConfirmDialog(props: { session: AddonsSession; request: De
       )}
     </Frame>
   );
+}
+
+// The scan's ambiguities, asked one after another.
+export function AmbiguityQueue(props: { session: AddonsSession }) {
+  const first = useStore(props.session.store, (s) => s.ambiguities[0]);
+  // Keyed by folder: each question starts with its own choice.
+  return first ? <AmbiguityDialog key={first.folder.toLowerCase()} session={props.session} ambiguity={first} /> : null;
 }
 
 // A folder matches several variations: the user picks one, or keeps theirs as a custom addon.

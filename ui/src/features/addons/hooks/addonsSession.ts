@@ -61,7 +61,23 @@ export interface AddonsSession {
 
 const sessions = new Map<string, { session: AddonsSession; users: number; end?: () => void }>();
 
-function initialState(): SessionState {
+/**
+ * A scan's ambiguities behind those already waiting, each folder once, leaving out folders
+ * the user already answered (a scan may run while the answer is still being carried out).
+ * Answers the same list when nothing is added.
+ */
+export function enqueueAmbiguities(queue: Ambiguity[], found: readonly Ambiguity[], answered: ReadonlySet<string>): Ambiguity[] {
+  const known = new Set(queue.map((a) => a.folder.toLowerCase()));
+  const added = found.filter((ambiguity) => {
+    const key = ambiguity.folder.toLowerCase();
+    if (known.has(key) || answered.has(key)) return false;
+    known.add(key);
+    return true;
+  });
+  return added.length > 0 ? [...queue, ...added] : queue;
+}
+
+export function initialState(): SessionState {
   return {
     installed: {},
     scanned: false,
@@ -135,17 +151,9 @@ function createSession(input: OpenInput): { session: AddonsSession; end: () => v
     },
   });
 
-  /** Adds a scan's ambiguities behind those already waiting, each folder once. */
   function queueAmbiguities(found: readonly Ambiguity[]): void {
-    const queue = [...store.getState().ambiguities];
-    const known = new Set(queue.map((a) => a.folder.toLowerCase()));
-    for (const ambiguity of found) {
-      const key = ambiguity.folder.toLowerCase();
-      if (known.has(key) || answered.has(key)) continue;
-      known.add(key);
-      queue.push(ambiguity);
-    }
-    if (queue.length !== store.getState().ambiguities.length) set({ ambiguities: queue });
+    const queue = enqueueAmbiguities(store.getState().ambiguities, found, answered);
+    if (queue !== store.getState().ambiguities) set({ ambiguities: queue });
   }
 
   /** Scans the folder; only the latest scan's result is applied. */
