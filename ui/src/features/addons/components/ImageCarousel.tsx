@@ -17,7 +17,9 @@ export function ImageCarousel(props: { images: string[]; viewer: boolean; onView
   const count = images.length;
   const current = images[Math.min(index, count - 1)];
 
-  useEffect(() => setIndex(0), [images]);
+  // Another addon's images start from the first; a re-render with the same list keeps the place.
+  const listKey = images.join('\n');
+  useEffect(() => setIndex(0), [listKey]);
 
   if (count === 0 || !current) return null;
   const step = (by: number) => setIndex((i) => stepIndex(i, by, count));

@@ -2,7 +2,7 @@
 // The addons page's dialogs over a stand-in session: what the user sees, what a choice sets off,
 // and what a failure shows.
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
-import type { ReactElement } from 'react';
+import { useState, type ReactElement } from 'react';
 import { I18nextProvider } from 'react-i18next';
 import { createStore } from 'zustand/vanilla';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
@@ -43,11 +43,13 @@ vi.mock('@/lib/webService', async (original) => ({
 }));
 
 const { initialState, enqueueAmbiguities } = await import('../hooks/addonsSession');
-const { AmbiguityQueue, VariationDialog } = await import('./ConfirmDialogs');
+const { AlreadyInstalledDialog, AmbiguityQueue, VariationDialog } = await import('./ConfirmDialogs');
 const { FolderPermissionDialog, PermissionErrorDialog } = await import('./PermissionDialogs');
 const { ReportDialog } = await import('./ReportDialog');
 const { GithubDialog } = await import('./GithubDialog');
 const { MissingTokenError } = await import('@/lib/webService');
+const { installRecord } = await import('../hooks/useAddonActions');
+const { ImageCarousel } = await import('./ImageCarousel');
 
 const GAME = '/games/wow';
 const ADDONS = `${GAME}/Interface/AddOns`;
@@ -70,6 +72,7 @@ function fakeSession(catalog: CatalogAddon[] = []) {
     switchVariation: vi.fn(async () => true),
     installFromRepository: vi.fn(async () => ({ status: 'installed' }) as { status: string; folders?: string[] }),
     chooseBranch: vi.fn(async () => ({ branches: ['main'], defaultBranch: 'main', gitRef: 'main' })),
+    registry: { jobsFor: () => [], size: 0 },
     catalog: { fetchAddonById: vi.fn<(expansion: string, id: number) => Promise<CatalogAddon | null>>(async () => null) },
   };
   const session = {
@@ -348,5 +351,84 @@ describe('the GitHub import conflict', () => {
     } finally {
       vi.useRealTimers();
     }
+  });
+});
+
+describe('Addon Already Installed', () => {
+  const catalogue = record(40, 'Quest Lines', ['QuestLines', 'QuestLines_Config']);
+  const repo = { ...installedEntry(record(0, 'QuestLines', ['QuestLines', 'QuestLines_Extra', 'QuestLines_Config'])), repoImport: true };
+
+  it('an install that shares a folder with a repository import asks first; another installs at once', async () => {
+    const session = fakeSession();
+    session.store.setState({ installed: { QuestLines: repo } });
+    expect(await installRecord(session, catalogue)).toBe(false);
+    expect(session.store.getState().alreadyInstalled).toEqual({ record: catalogue, repo });
+    expect(session.engine.installAddon).not.toHaveBeenCalled();
+    const other = record(41, 'Bag Sorter', ['BagSorter']);
+    expect(await installRecord(session, other)).toBe(true);
+    expect(session.engine.installAddon).toHaveBeenCalledWith(other, expect.anything(), expect.anything());
+  });
+
+  it('installs the catalogue addon over the import, then removes the import\'s own folders', async () => {
+    const session = fakeSession();
+    session.store.setState({ alreadyInstalled: { record: catalogue, repo } });
+    native.dirs = ['QuestLines', 'QuestLines_Config', 'questlines_extra'];
+    let deletedAtInstall: string[] | null = null;
+    session.engine.installAddon.mockImplementation(async () => {
+      deletedAtInstall = [...native.deleted];
+      return true;
+    });
+    show(<AlreadyInstalledDialog session={session} record={catalogue} repo={repo} />);
+    expect(screen.getByTestId('already-installed').textContent).toContain('You already have this addon installed manually or from a GitHub repository.');
+    fireEvent.click(screen.getByTestId('already-installed-install'));
+    await waitFor(() => expect(session.store.getState().alreadyInstalled).toBeNull());
+    expect(session.engine.installAddon).toHaveBeenCalledWith(catalogue, expect.anything(), expect.objectContaining({ skipRefresh: true }));
+    expect(deletedAtInstall).toEqual([]);
+    expect(native.deleted).toEqual([`${ADDONS}/questlines_extra`]);
+    expect(session.rescan).toHaveBeenCalled();
+    expect(toasts).toEqual([]);
+  });
+
+  it('a failed install keeps the import and says so', async () => {
+    const session = fakeSession();
+    session.store.setState({ alreadyInstalled: { record: catalogue, repo } });
+    native.dirs = ['QuestLines', 'QuestLines_Extra'];
+    session.engine.installAddon.mockResolvedValue(false);
+    const error = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    show(<AlreadyInstalledDialog session={session} record={catalogue} repo={repo} />);
+    fireEvent.click(screen.getByTestId('already-installed-install'));
+    await waitFor(() => expect(session.store.getState().alreadyInstalled).toBeNull());
+    error.mockRestore();
+    expect(native.deleted).toEqual([]);
+    expect(toasts).toEqual([['Failed to overwrite addon. Please try again.', 'error']]);
+  });
+});
+
+describe('the images carousel', () => {
+  function Harness(props: { images: string[] }) {
+    const [viewer, setViewer] = useState(false);
+    return <ImageCarousel images={props.images} viewer={viewer} onViewer={setViewer} />;
+  }
+  const shown = () => (screen.getByTestId('carousel-image') as HTMLImageElement).getAttribute('src');
+
+  it('steps round the images with the arrows and the thumbnails, and opens the full-size viewer', () => {
+    show(<Harness images={['https://img.test/1.png', 'https://img.test/2.png', 'https://img.test/3.png']} />);
+    expect([shown(), screen.getByTestId('carousel-position').textContent]).toEqual(['https://img.test/1.png', '1 / 3']);
+    fireEvent.click(screen.getByTestId('carousel-prev'));
+    expect([shown(), screen.getByTestId('carousel-position').textContent]).toEqual(['https://img.test/3.png', '3 / 3']);
+    fireEvent.click(screen.getByTestId('carousel-next'));
+    fireEvent.click(screen.getByLabelText('2 / 3'));
+    expect(shown()).toBe('https://img.test/2.png');
+    fireEvent.click(screen.getByTestId('carousel-slide'));
+    expect(screen.getByTestId('image-viewer').querySelector('img')?.getAttribute('src')).toBe('https://img.test/2.png');
+    fireEvent.click(screen.getByText('Close Images'));
+    expect(screen.queryByTestId('image-viewer')).toBeNull();
+  });
+
+  it('one image has no arrows or position', () => {
+    show(<Harness images={['https://img.test/only.png']} />);
+    expect(shown()).toBe('https://img.test/only.png');
+    expect(screen.queryByTestId('carousel-next')).toBeNull();
+    expect(screen.queryByTestId('carousel-position')).toBeNull();
   });
 });
