@@ -120,7 +120,7 @@ function ContextMenu(props: { session: AddonsSession; state: MenuState; group: s
     if (folders.length > 1) {
       items.push(
         <div className="menu-submenu" key="menu-browse-folder" onMouseEnter={() => setSubmenu(true)} onMouseLeave={() => setSubmenu(false)}>
-          <button type="button" role="menuitem" aria-haspopup="menu" aria-expanded={submenu} className="menu-item" data-testid="menu-browse-folder" onClick={() => setSubmenu((open) => !open)}>
+          <button type="button" role="menuitem" aria-haspopup="menu" aria-expanded={submenu} className="menu-item" data-testid="menu-browse-folder" onClick={() => setSubmenu(true)}>
             <i className="bi bi-folder2-open" aria-hidden="true" /> {t('addonsPage.menu.browseFolder')} <i className="bi bi-chevron-right menu-chevron" aria-hidden="true" />
           </button>
           {submenu && (
