@@ -57,7 +57,8 @@ before(async () => {
   invoke('store_guest_session', { guestData: { servers: [server] } });
   invoke('set_guest_mode', { isGuest: true });
   ({ server: serve } = await startServe(home, { BRIMVALE_CONFIG: services.configFile }).then(async (started) => {
-    context = await launchChromium(join(work, 'profile'), { viewport: { width: 1280, height: 860 } });
+    // The stand-in's test CA is not Chromium's: without this its pictures would not load.
+    context = await launchChromium(join(work, 'profile'), { viewport: { width: 1280, height: 860 }, ignoreHTTPSErrors: true });
     // Every command the page sends, so a test can show that remote markup sent none.
     await context.addInitScript(() => {
       window.__invokeLog = [];
@@ -186,10 +187,11 @@ test('the server filter offers the servers of this expansion and puts their addo
   const titles = () => page.getByTestId('card-title').allTextContents();
   await until(async () => (await titles())[0] === 'Raid Frames', 'the server addons first');
   assert.deepEqual((await titles()).slice(0, 2), ['Raid Frames', 'Sample Addon 50']);
-  assert.equal(await page.getByTestId('server-badge').count(), 2);
+  await shot('browse-server');
+  assert.equal(await page.getByTestId('card-server-badge').count(), 2);
   await shot('browse-server');
   await filter.selectOption('');
-  await until(async () => (await page.getByTestId('server-badge').count()) === 0, 'the filter cleared');
+  await until(async () => (await page.getByTestId('card-server-badge').count()) === 0, 'the filter cleared');
 });
 
 test('the details images step through the screenshots and open full size', async () => {
@@ -298,7 +300,9 @@ test('installing the catalogue addon over the GitHub import asks first, then rep
   await dialog.waitFor({ state: 'detached', timeout: 60_000 });
   await until(() => /ID: 3007/.test(readFileSync(join(addons, 'QuestLines', 'QuestLines.brimvale'), 'utf8')), 'the catalogue metadata');
   assert.doesNotMatch(readFileSync(join(addons, 'QuestLines', 'QuestLines.brimvale'), 'utf8'), /RepoImport: true/);
-  assert.match(readFileSync(join(addons, 'QuestLines', 'QuestLines.lua'), 'utf8'), /at wotlk /);
+  // The import's branch stays (the catalogue addon lives in the same repository).
+  assert.match(readFileSync(join(addons, 'QuestLines', 'QuestLines.lua'), 'utf8'), /at tbc /);
+  assert.ok(existsSync(join(addons, 'QuestLines_Config')));
   await until(async () => (await card.getByTestId('card-install').textContent()).trim() === 'Installed', 'the card to show it installed');
   await page.getByTestId('browse-search').fill('');
 });

@@ -64,7 +64,7 @@ export function AddonCard(props: {
         <div className="card-head">
           <h3 className="addon-title" data-testid="card-title">{displayTitle(record)}</h3>
           {props.serverBadge && (
-            <span className="badge server-badge" data-testid="server-badge">
+            <span className="badge server-badge" data-testid="card-server-badge">
               <Picture src={props.serverBadge.image} className="server-badge-image" /> {props.serverBadge.title}
             </span>
           )}
