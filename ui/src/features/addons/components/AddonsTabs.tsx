@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useState, type ReactElement } from 'react';
+import { useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactElement } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useStore } from 'zustand';
 import { showToastMessage } from '@/components/toasts/toastStore';
@@ -43,6 +43,8 @@ export interface PageDialogs {
   group: string;
 }
 
+const MENU_MARGIN_PX = 8;
+
 interface MenuState {
   addon: CatalogAddon;
   x: number;
@@ -60,6 +62,17 @@ function ContextMenu(props: { session: AddonsSession; state: MenuState; group: s
   const { session, state } = props;
   const entry = installedEntryOf(session, state.addon);
   const [submenu, setSubmenu] = useState(false);
+  const menuRef = useRef<HTMLDivElement>(null);
+  // Kept inside the window: near the right or bottom edge the menu opens towards the middle,
+  // and the folder submenu to the left when there is no room on the right.
+  const [place, setPlace] = useState({ left: state.x, top: state.y, flip: false });
+  useLayoutEffect(() => {
+    const box = menuRef.current?.getBoundingClientRect();
+    if (!box) return;
+    const left = Math.max(MENU_MARGIN_PX, Math.min(state.x, window.innerWidth - box.width - MENU_MARGIN_PX));
+    const top = Math.max(MENU_MARGIN_PX, Math.min(state.y, window.innerHeight - box.height - MENU_MARGIN_PX));
+    setPlace({ left, top, flip: left + box.width * 2 > window.innerWidth });
+  }, [state.x, state.y]);
   useEffect(() => {
     const close = () => props.onClose();
     const timer = setTimeout(() => window.addEventListener('click', close), 0);
@@ -119,12 +132,12 @@ function ContextMenu(props: { session: AddonsSession; state: MenuState; group: s
     if (folders.length === 1) items.push(item(t('addonsPage.menu.browseFolder'), 'bi-folder2-open', () => void browseFolder(folders[0] as string), 'menu-browse-folder'));
     if (folders.length > 1) {
       items.push(
-        <div className="menu-submenu" key="menu-browse-folder" onMouseEnter={() => setSubmenu(true)} onMouseLeave={() => setSubmenu(false)}>
+        <div className="addon-menu-folders" key="menu-browse-folder" onMouseEnter={() => setSubmenu(true)} onMouseLeave={() => setSubmenu(false)}>
           <button type="button" role="menuitem" aria-haspopup="menu" aria-expanded={submenu} className="menu-item" data-testid="menu-browse-folder" onClick={() => setSubmenu(true)}>
             <i className="bi bi-folder2-open" aria-hidden="true" /> {t('addonsPage.menu.browseFolder')} <i className="bi bi-chevron-right menu-chevron" aria-hidden="true" />
           </button>
           {submenu && (
-            <div className="context-menu addon-submenu" role="menu" data-testid="browse-folder-menu">
+            <div className={`context-menu addon-submenu${place.flip ? ' open-left' : ''}`} role="menu" data-testid="browse-folder-menu">
               {folders.map((folder) => item(folder, 'bi-folder', () => void browseFolder(folder), `browse-folder-${folder}`))}
             </div>
           )}
@@ -144,7 +157,7 @@ function ContextMenu(props: { session: AddonsSession; state: MenuState; group: s
     items.push(item(t('addonsPage.menu.details'), 'bi-info-circle', () => props.dialogs.open({ kind: 'details', addon: state.addon }), 'menu-details'));
   }
   return (
-    <div className="context-menu addon-menu" role="menu" data-testid="addon-menu" style={{ left: state.x, top: state.y }} onClick={(e) => e.stopPropagation()}>
+    <div ref={menuRef} className="context-menu addon-menu" role="menu" data-testid="addon-menu" style={{ left: place.left, top: place.top }} onClick={(e) => e.stopPropagation()}>
       {items}
     </div>
   );
