@@ -342,6 +342,42 @@ test('addon folders are saved and survive a reload', async () => {
   assert.match(await row('Demo Bags').textContent(), /Raid/);
 });
 
+test('addon folders reorder by dragging, and several selected addons move into a folder at once', async () => {
+  const file = join(home, '.local', 'share', 'com.brimvale.app', `addon-grouping-wotlk-${SERVER_ID}.json`);
+  const stored = () => (existsSync(file) ? JSON.parse(readFileSync(file, 'utf8')) : null);
+  await openTab('myAddons');
+  await page.getByTestId('group-filter').selectOption('all');
+  await page.getByTestId('manage-groups').click();
+  await page.getByTestId('group-new').click();
+  await page.getByTestId('group-name').fill('PvP');
+  await page.getByTestId('group-save').click();
+  await until(async () => (await page.getByTestId('group-item').count()) === 2, 'the second folder');
+
+  // Press on the first folder's grip, pass the 6-pixel threshold, and let go over the second.
+  const [first, second] = [await page.getByTestId('group-item').nth(0).boundingBox(), await page.getByTestId('group-item').nth(1).boundingBox()];
+  await page.mouse.move(first.x + 12, first.y + first.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(first.x + 12, first.y + first.height / 2 + 8, { steps: 2 });
+  await page.mouse.move(first.x + 12, second.y + second.height / 2 + 4, { steps: 5 });
+  await page.mouse.up();
+  await until(() => stored()?.folders.map((f) => f.name).join() === 'PvP,Raid', 'the new order in the file');
+  assert.deepEqual(await page.getByTestId('group-item').locator('.group-name').allTextContents(), ['PvP', 'Raid']);
+  await page.keyboard.press('Escape');
+
+  await page.getByTestId('select-all').check();
+  const keys = await page.getByTestId('addon-row').evaluateAll((rows) => rows.map((r) => r.getAttribute('data-key')));
+  assert.ok(keys.length >= 2, keys.join());
+  await page.getByTestId('bulk-add-group').click();
+  const picker = page.getByTestId('add-to-group');
+  assert.match(await picker.textContent(), new RegExp(`${keys.length} selected addons`));
+  await picker.getByLabel('PvP').check();
+  await picker.getByTestId('group-move').click();
+  const pvp = stored().folders[0].id;
+  await until(() => keys.every((key) => stored()?.addons?.[key]?.folderIds.join() === pvp), 'every selected addon in PvP');
+  await page.getByTestId('group-filter').selectOption({ label: 'PvP' });
+  await until(async () => (await page.getByTestId('addon-row').count()) === keys.length, 'the PvP filter');
+});
+
 test('Discover shows its three rails', async () => {
   await openTab('discover');
   for (const rail of ['recently_added', 'installs', 'recently_updated']) {
