@@ -22,6 +22,14 @@ let services, home, serve, context, page, work, game, addons;
 
 const listing = () => readdirSync(addons).filter((name) => !name.startsWith('.')).sort();
 const row = (title) => page.getByTestId('addon-row').filter({ has: page.getByTestId('row-title').getByText(title, { exact: true }) });
+// The groups file is written in place (truncate, then write): a read may catch it half written.
+function readJson(file) {
+  try {
+    return JSON.parse(readFileSync(file, 'utf8'));
+  } catch {
+    return null;
+  }
+}
 const shot = (name) => page.screenshot({ path: join(artifacts, `addons-page-${name}.png`) });
 
 function counters() {
@@ -325,7 +333,7 @@ test('addon folders are saved and survive a reload', async () => {
   await page.getByTestId('group-move').click();
   const file = join(home, '.local', 'share', 'com.brimvale.app', `addon-grouping-wotlk-${SERVER_ID}.json`);
   const saved = await until(() => {
-    const text = existsSync(file) ? JSON.parse(readFileSync(file, 'utf8')) : null;
+    const text = readJson(file);
     return text?.addons?.['3001'] ? text : null;
   }, 'Demo Bags in the groups file');
   assert.equal(saved.folders[0].name, 'Raid');
@@ -344,7 +352,7 @@ test('addon folders are saved and survive a reload', async () => {
 
 test('addon folders reorder by dragging, and several selected addons move into a folder at once', async () => {
   const file = join(home, '.local', 'share', 'com.brimvale.app', `addon-grouping-wotlk-${SERVER_ID}.json`);
-  const stored = () => (existsSync(file) ? JSON.parse(readFileSync(file, 'utf8')) : null);
+  const stored = () => readJson(file);
   await openTab('myAddons');
   await page.getByTestId('group-filter').selectOption('all');
   await page.getByTestId('manage-groups').click();
