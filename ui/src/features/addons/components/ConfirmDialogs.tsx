@@ -18,7 +18,9 @@ function Frame(props: { title: string; testId: string; onClose: () => void; chil
       <Dialog.Portal>
         <Dialog.Overlay className="dialog-overlay" />
         <Dialog.Content className="dialog dialog-narrow" data-testid={props.testId}>
-          <Dialog.Title className="dialog-title">{props.title}</Dialog.Title>
+          <header className="dialog-header">
+            <Dialog.Title className="dialog-title">{props.title}</Dialog.Title>
+          </header>
           {props.children}
           <footer className="dialog-footer dialog-actions">{props.footer}</footer>
         </Dialog.Content>

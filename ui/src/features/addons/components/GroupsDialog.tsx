@@ -83,7 +83,9 @@ export function GroupsDialog(props: { session: AddonsSession; onClose: () => voi
       <Dialog.Portal>
         <Dialog.Overlay className="dialog-overlay" />
         <Dialog.Content className="dialog dialog-narrow" data-testid="groups-dialog">
-          <Dialog.Title className="dialog-title">{t('addonsPage.groups.manageTitle')}</Dialog.Title>
+          <header className="dialog-header">
+            <Dialog.Title className="dialog-title">{t('addonsPage.groups.manageTitle')}</Dialog.Title>
+          </header>
           <Dialog.Description className="sr-only">{t('addonsPage.groups.manageTitle')}</Dialog.Description>
           {groups.folders.length === 0 && !editing && <p className="muted">{t('addonsPage.groups.none')}</p>}
           <ul className="group-list">
@@ -140,7 +142,9 @@ export function AddToGroupDialog(props: { session: AddonsSession; keys: string[]
       <Dialog.Portal>
         <Dialog.Overlay className="dialog-overlay" />
         <Dialog.Content className="dialog dialog-narrow" data-testid="add-to-group">
-          <Dialog.Title className="dialog-title">{t('addonsPage.groups.addTo')}</Dialog.Title>
+          <header className="dialog-header">
+            <Dialog.Title className="dialog-title">{t('addonsPage.groups.addTo')}</Dialog.Title>
+          </header>
           <Dialog.Description className="dialog-text">
             {t('addonsPage.groups.pick', { name: props.keys.length > 1 ? t('addonsPage.groups.selectedAddons', { count: props.keys.length }) : props.name })}
           </Dialog.Description>
