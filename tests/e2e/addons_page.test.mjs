@@ -1,7 +1,8 @@
 // The addons page in browser mode, as a guest with the demo game, against the stand-in
 // catalogue: My Addons with its statuses, an update, delete with undo and delete that runs
-// out its undo, Browse (install, paging, the three views), a description whose markup must
-// not run, export and import codes, a GitHub import on a chosen branch, and addon folders
+// out its undo, Browse (install, paging, the three views, the server filter), a description
+// whose markup must not run, the details images, a variation switch, export and import codes,
+// a GitHub import on a chosen branch and the catalogue install over it, and addon folders
 // that survive a reload.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -21,6 +22,14 @@ let services, home, serve, context, page, work, game, addons;
 
 const listing = () => readdirSync(addons).filter((name) => !name.startsWith('.')).sort();
 const row = (title) => page.getByTestId('addon-row').filter({ has: page.getByTestId('row-title').getByText(title, { exact: true }) });
+// The groups file is written in place (truncate, then write): a read may catch it half written.
+function readJson(file) {
+  try {
+    return JSON.parse(readFileSync(file, 'utf8'));
+  } catch {
+    return null;
+  }
+}
 const shot = (name) => page.screenshot({ path: join(artifacts, `addons-page-${name}.png`) });
 
 function counters() {
@@ -56,7 +65,8 @@ before(async () => {
   invoke('store_guest_session', { guestData: { servers: [server] } });
   invoke('set_guest_mode', { isGuest: true });
   ({ server: serve } = await startServe(home, { BRIMVALE_CONFIG: services.configFile }).then(async (started) => {
-    context = await launchChromium(join(work, 'profile'), { viewport: { width: 1280, height: 860 } });
+    // The stand-in's test CA is not Chromium's: without this its pictures would not load.
+    context = await launchChromium(join(work, 'profile'), { viewport: { width: 1280, height: 860 }, ignoreHTTPSErrors: true });
     // Every command the page sends, so a test can show that remote markup sent none.
     await context.addInitScript(() => {
       window.__invokeLog = [];
@@ -175,6 +185,44 @@ test('a description whose markup carries script runs nothing and sends no comman
   await page.getByTestId('browse-search').fill('');
 });
 
+test('the server filter offers the servers of this expansion and puts their addons first with a badge', async () => {
+  await openTab('browseAddons');
+  const filter = page.getByTestId('browse-server');
+  // The second page of server posts holds one of them.
+  await until(async () => (await filter.locator('option').count()) === 3, 'the server options');
+  assert.deepEqual(await filter.locator('option').allTextContents(), ['All servers', 'Frostmourne & Friends', 'Server 521']);
+  await filter.selectOption({ label: 'Frostmourne & Friends' });
+  const titles = () => page.getByTestId('card-title').allTextContents();
+  await until(async () => (await titles())[0] === 'Raid Frames', 'the server addons first');
+  assert.deepEqual((await titles()).slice(0, 2), ['Raid Frames', 'Sample Addon 50']);
+  await shot('browse-server');
+  assert.equal(await page.getByTestId('card-server-badge').count(), 2);
+  await shot('browse-server');
+  await filter.selectOption('');
+  await until(async () => (await page.getByTestId('card-server-badge').count()) === 0, 'the filter cleared');
+});
+
+test('the details images step through the screenshots and open full size', async () => {
+  await openTab('myAddons');
+  await row('Demo Bags').getByTestId('row-title').click();
+  await page.getByTestId('details-tab-images').click();
+  await page.getByTestId('image-carousel').waitFor();
+  assert.equal((await page.getByTestId('carousel-position').textContent()).trim(), '1 / 3');
+  await page.getByTestId('carousel-next').click();
+  assert.equal((await page.getByTestId('carousel-position').textContent()).trim(), '2 / 3');
+  assert.match(await page.getByTestId('carousel-image').getAttribute('src'), /demo-bags-2\.png$/);
+  await until(() => page.getByTestId('carousel-image').evaluate((img) => img.complete && img.naturalWidth > 1), 'the screenshot');
+  await shot('details-images');
+  await page.getByTestId('carousel-slide').click();
+  await page.getByTestId('image-viewer').waitFor();
+  await page.keyboard.press('Escape');
+  await page.getByTestId('image-viewer').waitFor({ state: 'detached' });
+  // Escape closed the viewer only; the next one closes the dialog.
+  await page.getByTestId('addon-details').waitFor();
+  await page.keyboard.press('Escape');
+  await page.getByTestId('addon-details').waitFor({ state: 'detached' });
+});
+
 test('an export code round-trips, and importing a code installs its addons', async () => {
   await openTab('myAddons');
   await page.getByTestId('export-addons').click();
@@ -197,6 +245,40 @@ test('an export code round-trips, and importing a code installs its addons', asy
   await row('Cooldown Timers').waitFor();
 });
 
+test('Switch variation is offered only for an addon with variations, and switches', async () => {
+  await openTab('browseAddons');
+  await page.getByTestId('browse-search').fill('Name Plates');
+  const card = page.getByTestId('addon-card').filter({ has: page.getByTestId('card-title').getByText('Name Plates', { exact: true }) });
+  await card.waitFor();
+  await card.getByTestId('card-install').click();
+  await until(async () => (await card.getByTestId('card-install').textContent()).trim() === 'Installed', 'the install', 60_000);
+  await page.getByTestId('browse-search').fill('');
+  await openTab('myAddons');
+
+  await row('Demo Bags').getByTestId('row-menu').click();
+  await page.getByTestId('menu-delete').waitFor();
+  assert.equal(await page.getByTestId('menu-switch-variation').count(), 0);
+  // Any click outside closes the menu.
+  await page.getByTestId('my-addons-search').click();
+  await page.getByTestId('addon-menu').waitFor({ state: 'detached' });
+
+  await row('Name Plates').getByTestId('row-menu').click();
+  // Two folders: Browse folder is a submenu of them.
+  await page.getByTestId('menu-browse-folder').click();
+  assert.deepEqual(await page.getByTestId('browse-folder-menu').getByRole('menuitem').allTextContents().then((t) => t.map((x) => x.trim())), ['NamePlates', 'NamePlates_Skins']);
+  await shot('menu-browse-folder');
+  await page.getByTestId('menu-switch-variation').click();
+  const dialog = page.getByTestId('variation-dialog');
+  await until(async () => (await dialog.getByTestId('variation-choice').count()) === 2, 'the family');
+  assert.equal(await dialog.getByTestId('variation-choice').filter({ hasText: /^Name Plates$/ }).isDisabled(), true);
+  await dialog.getByTestId('variation-choice').filter({ hasText: 'Name Plates Lite' }).click();
+  await until(async () => {
+    if (await page.getByTestId('delete-confirm').isVisible().catch(() => false)) await page.getByTestId('delete-confirm-ok').click();
+    return (await row('Name Plates Lite').count()) === 1 && (await row('Name Plates').count()) === 0;
+  }, 'the switched variation', 60_000);
+  assert.match(readFileSync(join(addons, 'NamePlates', 'NamePlates.brimvale'), 'utf8'), /ID: 3006/);
+});
+
 test('a GitHub import installs the chosen branch', async () => {
   await openTab('myAddons');
   await page.getByTestId('github-import').click();
@@ -210,6 +292,27 @@ test('a GitHub import installs the chosen branch', async () => {
   await page.getByTestId('github-dialog').waitFor({ state: 'detached', timeout: 60_000 });
   assert.match(readFileSync(join(addons, 'QuestLines', 'QuestLines.lua'), 'utf8'), /at tbc /);
   await row('QuestLines').or(row('Quest Lines')).first().waitFor();
+});
+
+test('installing the catalogue addon over the GitHub import asks first, then replaces it', async () => {
+  await openTab('browseAddons');
+  await page.getByTestId('browse-search').fill('Quest Lines');
+  const card = page.getByTestId('addon-card').filter({ has: page.getByTestId('card-title').getByText('Quest Lines', { exact: true }) });
+  await card.waitFor();
+  await card.getByTestId('card-install').click();
+  const dialog = page.getByTestId('already-installed');
+  await dialog.waitFor();
+  assert.match(await dialog.textContent(), /You already have this addon installed manually or from a GitHub repository\./);
+  await shot('already-installed');
+  await dialog.getByTestId('already-installed-install').click();
+  await dialog.waitFor({ state: 'detached', timeout: 60_000 });
+  await until(() => /ID: 3007/.test(readFileSync(join(addons, 'QuestLines', 'QuestLines.brimvale'), 'utf8')), 'the catalogue metadata');
+  assert.doesNotMatch(readFileSync(join(addons, 'QuestLines', 'QuestLines.brimvale'), 'utf8'), /RepoImport: true/);
+  // The import's branch stays (the catalogue addon lives in the same repository).
+  assert.match(readFileSync(join(addons, 'QuestLines', 'QuestLines.lua'), 'utf8'), /at tbc /);
+  assert.ok(existsSync(join(addons, 'QuestLines_Config')));
+  await until(async () => (await card.getByTestId('card-install').textContent()).trim() === 'Installed', 'the card to show it installed');
+  await page.getByTestId('browse-search').fill('');
 });
 
 test('addon folders are saved and survive a reload', async () => {
@@ -230,7 +333,7 @@ test('addon folders are saved and survive a reload', async () => {
   await page.getByTestId('group-move').click();
   const file = join(home, '.local', 'share', 'com.brimvale.app', `addon-grouping-wotlk-${SERVER_ID}.json`);
   const saved = await until(() => {
-    const text = existsSync(file) ? JSON.parse(readFileSync(file, 'utf8')) : null;
+    const text = readJson(file);
     return text?.addons?.['3001'] ? text : null;
   }, 'Demo Bags in the groups file');
   assert.equal(saved.folders[0].name, 'Raid');
@@ -245,6 +348,42 @@ test('addon folders are saved and survive a reload', async () => {
   await page.getByTestId('group-filter').selectOption({ label: 'Raid' });
   await until(async () => (await page.getByTestId('addon-row').count()) === 1, 'the group filter');
   assert.match(await row('Demo Bags').textContent(), /Raid/);
+});
+
+test('addon folders reorder by dragging, and several selected addons move into a folder at once', async () => {
+  const file = join(home, '.local', 'share', 'com.brimvale.app', `addon-grouping-wotlk-${SERVER_ID}.json`);
+  const stored = () => readJson(file);
+  await openTab('myAddons');
+  await page.getByTestId('group-filter').selectOption('all');
+  await page.getByTestId('manage-groups').click();
+  await page.getByTestId('group-new').click();
+  await page.getByTestId('group-name').fill('PvP');
+  await page.getByTestId('group-save').click();
+  await until(async () => (await page.getByTestId('group-item').count()) === 2, 'the second folder');
+
+  // Press on the first folder's grip, pass the 6-pixel threshold, and let go over the second.
+  const [first, second] = [await page.getByTestId('group-item').nth(0).boundingBox(), await page.getByTestId('group-item').nth(1).boundingBox()];
+  await page.mouse.move(first.x + 12, first.y + first.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(first.x + 12, first.y + first.height / 2 + 8, { steps: 2 });
+  await page.mouse.move(first.x + 12, second.y + second.height / 2 + 4, { steps: 5 });
+  await page.mouse.up();
+  await until(() => stored()?.folders.map((f) => f.name).join() === 'PvP,Raid', 'the new order in the file');
+  assert.deepEqual(await page.getByTestId('group-item').locator('.group-name').allTextContents(), ['PvP', 'Raid']);
+  await page.keyboard.press('Escape');
+
+  await page.getByTestId('select-all').check();
+  const keys = await page.getByTestId('addon-row').evaluateAll((rows) => rows.map((r) => r.getAttribute('data-key')));
+  assert.ok(keys.length >= 2, keys.join());
+  await page.getByTestId('bulk-add-group').click();
+  const picker = page.getByTestId('add-to-group');
+  assert.match(await picker.textContent(), new RegExp(`${keys.length} selected addons`));
+  await picker.getByLabel('PvP').check();
+  await picker.getByTestId('group-move').click();
+  const pvp = stored().folders[0].id;
+  await until(() => keys.every((key) => stored()?.addons?.[key]?.folderIds.join() === pvp), 'every selected addon in PvP');
+  await page.getByTestId('group-filter').selectOption({ label: 'PvP' });
+  await until(async () => (await page.getByTestId('addon-row').count()) === keys.length, 'the PvP filter');
 });
 
 test('Discover shows its three rails', async () => {

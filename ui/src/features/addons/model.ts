@@ -165,6 +165,11 @@ export function variationIdsOf(record: CatalogAddon | undefined): number[] {
   return [...new Set(ids.filter((id) => Number.isInteger(id) && id > 0))];
 }
 
+/** An addon that is a variation of another, or has variations of its own (it can switch). */
+export function hasVariations(record: CatalogAddon | undefined): boolean {
+  return variationParentOf(record) !== null || variationIdsOf(record).length > 0;
+}
+
 export function isRepositoryEntry(entry: InstalledAddon | CatalogAddon): boolean {
   return Boolean((entry as InstalledAddon).repoImport || entry.custom_fields?.repo_import);
 }

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { bestTocName, canonicalFolderName, groupTocVariants } from './engine/archiveLayout';
 import { bestBranchForExpansion, branchFromHint, chooseBranch, normalizeExpansion, parseGitHubUrl } from './github';
 import { catalogMetadata, customMetadata, parseMetadata, repositoryMetadata, toggleDisableUpdates } from './detection/metadata';
-import { folderListOf, variationIdsOf, type CatalogAddon, type InstalledAddon } from './model';
+import { folderListOf, hasVariations, variationIdsOf, type CatalogAddon, type InstalledAddon } from './model';
 import { archiveFileName, isPathInsideDirectory, isSafeFolderName } from './names';
 import { normalizeTitle } from './detection/titles';
 import { compareVersions, isUpdatable, needsUpdate } from './detection/versions';
@@ -74,6 +74,16 @@ describe('record fields', () => {
     const serialised = { id: 1, title: '', custom_fields: { has_variations: 'a:2:{i:0;i:11;i:1;i:12;}' } } as CatalogAddon;
     expect(variationIdsOf(withList)).toEqual([5, 6]);
     expect(variationIdsOf(serialised)).toEqual([11, 12]);
+  });
+
+  it.each([
+    ['a parent with a serialised list', { has_variations: 'a:1:{i:0;i:11;}', variation: '' }, true],
+    ['a variation of another addon', { has_variations: '', variation: '10' }, true],
+    ['the service\'s empty fields', { has_variations: '', variation: '' }, false],
+    ['an empty serialised list and a zero parent', { has_variations: 'a:0:{}', variation: '0' }, false],
+    ['no fields at all', {}, false],
+  ])('%s can switch variation: %s', (_name, fields, expected) => {
+    expect(hasVariations({ id: 1, title: '', custom_fields: fields } as CatalogAddon)).toBe(expected);
   });
 });
 

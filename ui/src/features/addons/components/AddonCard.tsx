@@ -3,7 +3,7 @@ import { REMOTE_HOSTS } from '@/lib/config';
 import { useAuthor } from '../hooks/authors';
 import type { InstallJob } from '../engine/installRegistry';
 import type { CatalogAddon } from '../model';
-import { AddonImage } from './AddonImage';
+import { AddonImage, Picture } from './AddonImage';
 import { categoryLabelsOf, displayTitle, formatInstalls, gameVersionOf, installsOf } from './browseListing';
 import type { ViewMode } from './browseState';
 import { ownerOf } from './details';
@@ -26,7 +26,8 @@ export function AddonCard(props: {
   view: ViewMode;
   installed: boolean;
   job?: InstallJob;
-  serverBadge?: string;
+  /** The selected server, on the addons it links. */
+  serverBadge?: { title: string; image: string };
   onInstall: () => void;
   onOpen: () => void;
   onMenu: (at: { x: number; y: number }) => void;
@@ -62,7 +63,11 @@ export function AddonCard(props: {
       <div className="card-body">
         <div className="card-head">
           <h3 className="addon-title" data-testid="card-title">{displayTitle(record)}</h3>
-          {props.serverBadge && <span className="badge server-badge">{props.serverBadge}</span>}
+          {props.serverBadge && (
+            <span className="badge server-badge" data-testid="card-server-badge">
+              <Picture src={props.serverBadge.image} className="server-badge-image" /> {props.serverBadge.title}
+            </span>
+          )}
           <i className={`bi source-mark ${source === 'github' ? 'bi-github' : source === 'curseforge' ? 'bi-fire' : 'bi-gem'}`} title={source} aria-hidden="true" />
         </div>
         {authorName && <div className="muted small">{t('addonsPage.by')} {authorName}</div>}

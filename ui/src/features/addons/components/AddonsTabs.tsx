@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useState, type ReactElement } from 'react';
+import { useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactElement } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useStore } from 'zustand';
 import { showToastMessage } from '@/components/toasts/toastStore';
@@ -7,13 +7,13 @@ import type { ServerTabProps } from '@/lib/serverTabs';
 import { openExternal } from '@/lib/externalLinks';
 import { whenNativeReady } from '@/native/native';
 import type { AddonEngine } from '../addonEngine';
-import { isPathInsideDirectory } from '../names';
-import { folderNamesOf, isRepositoryEntry, type CatalogAddon, type InstalledAddon } from '../model';
+import { isPathInsideDirectory, isSafeFolderName } from '../names';
+import { folderNamesOf, hasVariations, isRepositoryEntry, sameFolder, type CatalogAddon, type InstalledAddon } from '../model';
 import { acquireSession, releaseSession, STALE_SCAN_MS, type AddonsSession } from '../hooks/addonsSession';
 import { deleteEntry, installRecord } from '../hooks/useAddonActions';
 import { removeFromGroup } from './addonGroups';
 import { BrowseTab } from './BrowseTab';
-import { DeleteConfirmDialog, AmbiguityDialog, VariationDialog } from './ConfirmDialogs';
+import { AlreadyInstalledDialog, AmbiguityQueue, DeleteConfirmDialog, VariationDialog } from './ConfirmDialogs';
 import { DetailsDialog } from './DetailsDialog';
 import { DiscoverTab } from './DiscoverTab';
 import { ExportDialog, ImportDialog } from './CodeDialogs';
@@ -43,6 +43,8 @@ export interface PageDialogs {
   group: string;
 }
 
+const MENU_MARGIN_PX = 8;
+
 interface MenuState {
   addon: CatalogAddon;
   x: number;
@@ -59,6 +61,18 @@ function ContextMenu(props: { session: AddonsSession; state: MenuState; group: s
   const user = useStore(userSession, (s) => s.user);
   const { session, state } = props;
   const entry = installedEntryOf(session, state.addon);
+  const [submenu, setSubmenu] = useState(false);
+  const menuRef = useRef<HTMLDivElement>(null);
+  // Kept inside the window: near the right or bottom edge the menu opens towards the middle,
+  // and the folder submenu to the left when there is no room on the right.
+  const [place, setPlace] = useState({ left: state.x, top: state.y, flip: false });
+  useLayoutEffect(() => {
+    const box = menuRef.current?.getBoundingClientRect();
+    if (!box) return;
+    const left = Math.max(MENU_MARGIN_PX, Math.min(state.x, window.innerWidth - box.width - MENU_MARGIN_PX));
+    const top = Math.max(MENU_MARGIN_PX, Math.min(state.y, window.innerHeight - box.height - MENU_MARGIN_PX));
+    setPlace({ left, top, flip: left + box.width * 2 > window.innerWidth });
+  }, [state.x, state.y]);
   useEffect(() => {
     const close = () => props.onClose();
     const timer = setTimeout(() => window.addEventListener('click', close), 0);
@@ -79,17 +93,19 @@ function ContextMenu(props: { session: AddonsSession; state: MenuState; group: s
   const browseFolder = async (folder: string) => {
     const native = await whenNativeReady();
     const { gameFolder, addonsDir } = await session.engine.resolveAddonsDir(session.gameDir);
+    // A catalogue folder name is never a path: only a folder directly inside AddOns opens.
     const path = native.pathJoin(addonsDir, folder);
-    // A catalogue folder name is never a path: only folders inside AddOns open.
-    if (!folderNamesOf({ ...state.addon, custom_fields: { folder_list: [[folder, '0']] } }).length || !isPathInsideDirectory(path, gameFolder) || !isPathInsideDirectory(path, addonsDir)) {
+    if (!isSafeFolderName(folder) || !isPathInsideDirectory(addonsDir, gameFolder) || !isPathInsideDirectory(path, addonsDir)) {
       showToastMessage(t('addonsPage.menu.invalidFolder'), 'error');
       return;
     }
     try {
-      const listing = await native.readDir(addonsDir);
-      if (!listing.includes(folder)) throw new Error('missing');
-      await native.openDirectory(path);
-    } catch {
+      const { directories } = await native.readDirAndFiles(addonsDir);
+      const actual = directories.find((name) => sameFolder(name, folder));
+      if (!actual) throw new Error(`${folder} is not a folder in AddOns`);
+      await native.openDirectory(native.pathJoin(addonsDir, actual));
+    } catch (error) {
+      console.warn('[Brimvale] Could not open the addon folder:', error);
       showToastMessage(t('addonsPage.menu.openFolderFailed'), 'error');
     }
   };
@@ -104,7 +120,7 @@ function ContextMenu(props: { session: AddonsSession; state: MenuState; group: s
   } else if (entry) {
     items.push(item(t('addonsPage.menu.reinstall'), 'bi-arrow-counterclockwise', () => void installRecord(session, entry, { reinstall: true }), 'menu-reinstall'));
     items.push(item(t('addonsPage.menu.details'), 'bi-info-circle', () => props.dialogs.open({ kind: 'details', addon: entry }), 'menu-details'));
-    items.push(item(t('addonsPage.variations.switch'), 'bi-shuffle', () => props.dialogs.open({ kind: 'variations', addon: entry }), 'menu-switch-variation'));
+    if (hasVariations(entry)) items.push(item(t('addonsPage.variations.switch'), 'bi-shuffle', () => props.dialogs.open({ kind: 'variations', addon: entry }), 'menu-switch-variation'));
     items.push(item(t('addonsPage.groups.addTo'), 'bi-folder-plus', () => props.dialogs.open({ kind: 'addToGroup', keys: [key], name: String(entry.title && (entry.title as { rendered?: string }).rendered || entry.title) }), 'menu-add-group'));
     if (props.group !== 'all' && props.group !== 'ungrouped') {
       items.push(item(t('addonsPage.groups.removeFrom'), 'bi-folder-minus', () => {
@@ -112,7 +128,22 @@ function ContextMenu(props: { session: AddonsSession; state: MenuState; group: s
         showToastMessage(t('addonsPage.groups.removedOne'), 'success');
       }, 'menu-remove-group'));
     }
-    for (const folder of folderNamesOf(entry).slice(0, 1)) items.push(item(t('addonsPage.menu.browseFolder'), 'bi-folder2-open', () => void browseFolder(folder), 'menu-browse-folder'));
+    const folders = folderNamesOf(entry);
+    if (folders.length === 1) items.push(item(t('addonsPage.menu.browseFolder'), 'bi-folder2-open', () => void browseFolder(folders[0] as string), 'menu-browse-folder'));
+    if (folders.length > 1) {
+      items.push(
+        <div className="addon-menu-folders" key="menu-browse-folder" onMouseEnter={() => setSubmenu(true)} onMouseLeave={() => setSubmenu(false)}>
+          <button type="button" role="menuitem" aria-haspopup="menu" aria-expanded={submenu} className="menu-item" data-testid="menu-browse-folder" onClick={() => setSubmenu(true)}>
+            <i className="bi bi-folder2-open" aria-hidden="true" /> {t('addonsPage.menu.browseFolder')} <i className="bi bi-chevron-right menu-chevron" aria-hidden="true" />
+          </button>
+          {submenu && (
+            <div className={`context-menu addon-submenu${place.flip ? ' open-left' : ''}`} role="menu" data-testid="browse-folder-menu">
+              {folders.map((folder) => item(folder, 'bi-folder', () => void browseFolder(folder), `browse-folder-${folder}`))}
+            </div>
+          )}
+        </div>,
+      );
+    }
     items.push(item(t(entry.disableUpdates ? 'addonsPage.menu.enableUpdates' : 'addonsPage.menu.disableUpdates'), 'bi-bell', () => void session.engine.toggleUpdates(entry, session.context()).then(() => session.rescan()), 'menu-toggle-updates'));
     items.push(item(t('addonsPage.menu.viewOnSite'), 'bi-box-arrow-up-right', () => {
       const link = typeof entry.link === 'string' ? entry.link : '';
@@ -126,7 +157,7 @@ function ContextMenu(props: { session: AddonsSession; state: MenuState; group: s
     items.push(item(t('addonsPage.menu.details'), 'bi-info-circle', () => props.dialogs.open({ kind: 'details', addon: state.addon }), 'menu-details'));
   }
   return (
-    <div className="context-menu addon-menu" role="menu" data-testid="addon-menu" style={{ left: state.x, top: state.y }} onClick={(e) => e.stopPropagation()}>
+    <div ref={menuRef} className="context-menu addon-menu" role="menu" data-testid="addon-menu" style={{ left: place.left, top: place.top }} onClick={(e) => e.stopPropagation()}>
       {items}
     </div>
   );
@@ -141,7 +172,7 @@ function PageContent(props: ServerTabProps & { session: AddonsSession }) {
   const folderProblem = useStore(session.store, (s) => s.folderProblem);
   const permissionError = useStore(session.store, (s) => s.permissionError);
   const confirmation = useStore(session.store, (s) => s.deleteConfirmation);
-  const ambiguities = useStore(session.store, (s) => s.ambiguities);
+  const alreadyInstalled = useStore(session.store, (s) => s.alreadyInstalled);
   const jobs = useStore(session.engine.registry.store, (s) => s.jobs);
 
   const dialogs: PageDialogs = useMemo(
@@ -179,8 +210,9 @@ function PageContent(props: ServerTabProps & { session: AddonsSession }) {
       {dialog?.kind === 'addToGroup' && <AddToGroupDialog session={session} keys={dialog.keys} name={dialog.name} onClose={() => setDialog(null)} />}
       {dialog?.kind === 'variations' && <VariationDialog session={session} addon={dialog.addon} onClose={() => setDialog(null)} />}
       {dialog?.kind === 'report' && <ReportDialog session={session} addon={dialog.addon} onClose={() => setDialog(null)} />}
+      {alreadyInstalled && <AlreadyInstalledDialog session={session} record={alreadyInstalled.record} repo={alreadyInstalled.repo} />}
       {confirmation && <DeleteConfirmDialog session={session} request={confirmation} />}
-      {ambiguities.length > 0 && <AmbiguityDialog session={session} ambiguity={ambiguities[0]!} />}
+      <AmbiguityQueue session={session} />
       {folderProblem && <FolderPermissionDialog gameDir={session.gameDir} error={folderProblem} onClose={() => session.store.setState({ folderProblem: null })} />}
       {permissionError && <PermissionErrorDialog onClose={() => session.store.setState({ permissionError: false })} />}
     </div>
@@ -206,6 +238,7 @@ export function createAddonsTabs(getEngine: () => Promise<AddonEngine>) {
       return () => releaseSession(acquired);
     }, [engine, props.gamePath, props.expansion, props.serverId, props.serverName]);
     if (!session) return <div className="addons-page" data-testid="addons-loading" />;
-    return <PageContent {...props} session={session} />;
+    // Another server (or game) is another page: its own scan, listing, filters and dialogs.
+    return <PageContent key={session.key} {...props} session={session} />;
   };
 }

@@ -8,6 +8,7 @@ import type { CatalogAddon } from '../model';
 import type { AddonsSession } from '../hooks/addonsSession';
 import { installRecord } from '../hooks/useAddonActions';
 import { AddonCard } from './AddonCard';
+import { Picture } from './AddonImage';
 import type { PageDialogs } from './AddonsTabs';
 import {
   BROWSE_PAGE_SIZE,
@@ -91,12 +92,16 @@ export function BrowseTab(props: { session: AddonsSession; dialogs: PageDialogs;
   const [search, setSearch] = useState(effectiveSearch(snapshot?.search ?? props.searchQuery ?? ''));
   const [categories, setCategories] = useState<string[]>(snapshot?.categories ?? []);
   const [sort, setSort] = useState<BrowseSort>(snapshot?.sort ?? 'installs');
+  const [server, setServer] = useState(snapshot?.server ?? '');
   const [listing, setListing] = useState<Listing>(snapshot ? { addons: snapshot.addons, page: snapshot.page, totalPages: snapshot.totalPages } : { addons: [], page: 0, totalPages: 1 });
   const [loading, setLoading] = useState(false);
   const [spinner, setSpinner] = useState(false);
   const [pageInput, setPageInput] = useState('1');
   const installed = useStore(session.store, (s) => s.installed);
   const catalogCategories = useStore(session.store, (s) => s.categories);
+  const servers = useStore(session.store, (s) => s.servers);
+  const selectedServer = servers.find((s) => s.id === server);
+  const serverAddonIds = selectedServer?.addonIds ?? null;
   const jobs = useStore(session.engine.registry.store, (s) => s.jobs);
   const listRef = useRef<HTMLDivElement>(null);
   const sentinel = useRef<HTMLDivElement>(null);
@@ -104,11 +109,11 @@ export function BrowseTab(props: { session: AddonsSession; dialogs: PageDialogs;
   const abort = useRef<AbortController | null>(null);
   const searchPool = useRef<CatalogAddon[] | null>(null);
   const restored = useRef(Boolean(snapshot));
-  const stateRef = useRef({ listing, typed, categories, sort, pagination, queryKey: '' });
+  const stateRef = useRef({ listing, typed, categories, sort, server, pagination, queryKey: '' });
 
   const installedIds = useMemo(() => new Set(Object.values(installed).filter((e) => !e.repoImport).map((e) => e.id)), [installed]);
-  const queryKey = `${search}|${categories.join(',')}|${sort}|${hideInstalled}|${pagination}`;
-  stateRef.current = { listing, typed, categories, sort, pagination, queryKey };
+  const queryKey = `${search}|${categories.join(',')}|${sort}|${selectedServer ? server : ''}|${hideInstalled}|${pagination}`;
+  stateRef.current = { listing, typed, categories, sort, server, pagination, queryKey };
 
   const fullCatalog = useCallback(async (): Promise<CatalogAddon[]> => {
     const known = session.store.getState().catalog;
@@ -129,8 +134,12 @@ export function BrowseTab(props: { session: AddonsSession; dialogs: PageDialogs;
       const spin = setTimeout(() => setSpinner(true), SEARCH_SPINNER_MS);
       try {
         let result: Listing;
-        const query = { categories, sort, serverAddonIds: null, hideInstalled };
-        if (search) {
+        const query = { categories, sort, serverAddonIds, hideInstalled };
+        if (search && serverAddonIds) {
+          // With a server chosen the search stays in the catalogue, the server's addons first.
+          const paged = pageOf(localListing(await fullCatalog(), { ...query, search }, installedIds), page);
+          result = { addons: paged.items, page, totalPages: paged.totalPages };
+        } else if (search) {
           if (page === 1 || !searchPool.current) {
             const ids = catalogCategories.filter((c) => categories.includes(c.label)).map((c) => c.value);
             searchPool.current = await searchResults(session, search, ids, sort, await fullCatalog(), controller.signal);
@@ -168,7 +177,7 @@ export function BrowseTab(props: { session: AddonsSession; dialogs: PageDialogs;
     },
     // installedIds matters only for hide-installed, which is in the query key
     // eslint-disable-next-line react-hooks/exhaustive-deps
-    [session, search, categories, sort, hideInstalled, catalogCategories, fullCatalog],
+    [session, search, categories, sort, serverAddonIds, hideInstalled, catalogCategories, fullCatalog],
   );
 
   // A new query starts at page 1 (a restored snapshot is shown as it was).
@@ -199,7 +208,7 @@ export function BrowseTab(props: { session: AddonsSession; dialogs: PageDialogs;
         queryKey: now.queryKey,
         categories: now.categories,
         sort: now.sort,
-        server: '',
+        server: now.server,
         scrollTop: scrollerOf(listRef.current)?.scrollTop ?? 0,
         pagination: now.pagination,
       });
@@ -222,6 +231,7 @@ export function BrowseTab(props: { session: AddonsSession; dialogs: PageDialogs;
       if (!wanted || !SORTS.includes(wanted)) return;
       setTyped('');
       setCategories([]);
+      setServer('');
       setSort(wanted);
     };
     window.addEventListener(GLOBAL_SEARCH_EVENT, onGlobal);
@@ -263,11 +273,11 @@ export function BrowseTab(props: { session: AddonsSession; dialogs: PageDialogs;
   }, [pagination, load, listing]);
 
   const shown = useMemo(() => {
-    if (search || !usesServerListing({ categories, sort, serverAddonIds: null, hideInstalled })) return listing.addons;
+    if (search || !usesServerListing({ categories, sort, serverAddonIds, hideInstalled })) return listing.addons;
     // Server-side pages: addons needing an update first.
     const due = new Set(session.engine.dueForUpdate(installed).map((e) => e.id));
     return [...listing.addons].sort((a, b) => Number(due.has(b.id)) - Number(due.has(a.id)));
-  }, [listing.addons, search, categories, sort, hideInstalled, installed, session]);
+  }, [listing.addons, search, categories, sort, serverAddonIds, hideInstalled, installed, session]);
 
   const jobFor = (record: CatalogAddon) => Object.values(jobs).find((job) => String(job.addonId) === String(record.id));
   const goTo = (page: number) => {
@@ -292,6 +302,16 @@ export function BrowseTab(props: { session: AddonsSession; dialogs: PageDialogs;
           <option value="">{t('addonsPage.allCategories')}</option>
           {catalogCategories.map((c) => <option key={String(c.value)} value={c.label}>{c.label.replace(/&amp;/g, '&')}</option>)}
         </select>
+        {servers.length > 0 && (
+          <div className="server-filter">
+            {selectedServer && <Picture src={selectedServer.image} className="server-filter-image" />}
+            <select className="input select" data-testid="browse-server" value={selectedServer ? server : ''} aria-label={t('addonsPage.servers.label')}
+              onChange={(e) => setServer(e.target.value)}>
+              <option value="">{t('addonsPage.servers.all')}</option>
+              {servers.map((s) => <option key={s.id} value={s.id}>{s.title || t('addonsPage.servers.unnamed', { id: s.id })}</option>)}
+            </select>
+          </div>
+        )}
         <label className="check">
           <input type="checkbox" data-testid="hide-installed" checked={hideInstalled} onChange={(e) => {
             setHideInstalled(e.target.checked);
@@ -315,6 +335,7 @@ export function BrowseTab(props: { session: AddonsSession; dialogs: PageDialogs;
       <div ref={listRef} className={`addon-list list-${view}`} data-testid="browse-list">
         {shown.map((record) => (
           <AddonCard key={record.id} record={record} view={view} installed={installedIds.has(record.id)} job={jobFor(record)}
+            serverBadge={selectedServer?.addonIds.has(record.id) ? { title: selectedServer.title || t('addonsPage.servers.unnamed', { id: selectedServer.id }), image: selectedServer.image } : undefined}
             onInstall={() => void installRecord(session, record)} onOpen={() => dialogs.open({ kind: 'details', addon: record })}
             onMenu={(at) => dialogs.menu(record, at)} />
         ))}

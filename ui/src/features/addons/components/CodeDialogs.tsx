@@ -15,7 +15,9 @@ function Frame(props: { title: string; text: string; testId: string; onClose: ()
       <Dialog.Portal>
         <Dialog.Overlay className="dialog-overlay" />
         <Dialog.Content className="dialog dialog-narrow" data-testid={props.testId}>
-          <Dialog.Title className="dialog-title">{props.title}</Dialog.Title>
+          <header className="dialog-header">
+            <Dialog.Title className="dialog-title">{props.title}</Dialog.Title>
+          </header>
           <Dialog.Description className="dialog-text">{props.text}</Dialog.Description>
           {props.children}
           <footer className="dialog-footer dialog-actions">{props.footer}</footer>

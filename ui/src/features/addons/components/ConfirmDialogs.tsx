@@ -1,6 +1,7 @@
 import * as Dialog from '@radix-ui/react-dialog';
 import { useEffect, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
+import { useStore } from 'zustand';
 import { showToastMessage } from '@/components/toasts/toastStore';
 import { whenNativeReady } from '@/native/native';
 import type { Ambiguity } from '../detection/scan';
@@ -8,6 +9,7 @@ import type { DeleteConfirmationRequest } from '../engine/runtime';
 import { folderNamesOf, includesFolder, variationIdsOf, variationParentOf, type CatalogAddon, type InstalledAddon } from '../model';
 import { isPathInsideDirectory } from '../names';
 import type { AddonsSession } from '../hooks/addonsSession';
+import { overwriteRepository, type OverwriteStep } from '../hooks/useAddonActions';
 import { compareTitles, displayTitle } from './browseListing';
 
 function Frame(props: { title: string; testId: string; onClose: () => void; children: ReactNode; footer: ReactNode }) {
@@ -16,7 +18,9 @@ function Frame(props: { title: string; testId: string; onClose: () => void; chil
       <Dialog.Portal>
         <Dialog.Overlay className="dialog-overlay" />
         <Dialog.Content className="dialog dialog-narrow" data-testid={props.testId}>
-          <Dialog.Title className="dialog-title">{props.title}</Dialog.Title>
+          <header className="dialog-header">
+            <Dialog.Title className="dialog-title">{props.title}</Dialog.Title>
+          </header>
           {props.children}
           <footer className="dialog-footer dialog-actions">{props.footer}</footer>
         </Dialog.Content>
@@ -86,6 +90,13 @@ export function DeleteConfirmDialog(props: { session: AddonsSession; request: De
   );
 }
 
+// The scan's ambiguities, asked one after another.
+export function AmbiguityQueue(props: { session: AddonsSession }) {
+  const first = useStore(props.session.store, (s) => s.ambiguities[0]);
+  // Keyed by folder: each question starts with its own choice.
+  return first ? <AmbiguityDialog key={first.folder.toLowerCase()} session={props.session} ambiguity={first} /> : null;
+}
+
 // A folder matches several variations: the user picks one, or keeps theirs as a custom addon.
 export function AmbiguityDialog(props: { session: AddonsSession; ambiguity: Ambiguity }) {
   const { t } = useTranslation();
@@ -93,7 +104,7 @@ export function AmbiguityDialog(props: { session: AddonsSession; ambiguity: Ambi
   const candidates = [...ambiguity.candidates].sort((a, b) => compareTitles(displayTitle(a), displayTitle(b)));
   const [choice, setChoice] = useState<number>(candidates[0]?.id ?? 0);
   const [busy, setBusy] = useState(false);
-  const next = () => session.store.setState({ ambiguities: session.store.getState().ambiguities.filter((a) => a !== ambiguity) });
+  const next = () => session.answerAmbiguity(ambiguity.folder);
   const install = async () => {
     const chosen = candidates.find((c) => c.id === choice);
     if (!chosen) return;
@@ -189,6 +200,29 @@ export function VariationDialog(props: { session: AddonsSession; addon: Installe
           </li>
         ))}
       </ul>
+    </Frame>
+  );
+}
+
+// A catalogue install over a repository import of the same addon: replace it, or leave it.
+export function AlreadyInstalledDialog(props: { session: AddonsSession; record: CatalogAddon; repo: InstalledAddon }) {
+  const { t } = useTranslation();
+  const { session } = props;
+  const [step, setStep] = useState<OverwriteStep | null>(null);
+  const close = () => session.store.setState({ alreadyInstalled: null });
+  const run = async () => {
+    await overwriteRepository(session, props.record, props.repo, setStep);
+    close();
+  };
+  return (
+    <Frame title={t('addonsPage.alreadyInstalled.title')} testId="already-installed" onClose={() => step === null && close()}
+      footer={<>
+        <button type="button" className="button button-ghost" disabled={step !== null} onClick={close}>{t('common.cancel')}</button>
+        <button type="button" className="button" data-testid="already-installed-install" disabled={step !== null} onClick={() => void run()}>{t('addonsPage.install')}</button>
+      </>}>
+      <Dialog.Description className="dialog-text">{t('addonsPage.alreadyInstalled.text')}</Dialog.Description>
+      <p className="dialog-text">{t('addonsPage.alreadyInstalled.hint')}</p>
+      {step && <p className="muted dialog-text" data-testid="already-installed-step">{t(step === 'deleting' ? 'addonsPage.alreadyInstalled.deleting' : 'addonsPage.alreadyInstalled.installing')}</p>}
     </Frame>
   );
 }

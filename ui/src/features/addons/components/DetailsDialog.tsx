@@ -6,6 +6,7 @@ import { getAddon } from '@/lib/webService';
 import { decodeEntities } from '../detection/titles';
 import type { CatalogAddon } from '../model';
 import { AddonImage } from './AddonImage';
+import { ImageCarousel } from './ImageCarousel';
 import { displayTitle } from './browseListing';
 import { parseChangelog, developerIdsOf, ownerOf, screenshotsOf, CHANGELOG_STEP } from './details';
 import { SafeHtml } from './SafeHtml';
@@ -31,7 +32,7 @@ export function DetailsDialog(props: {
   const [record, setRecord] = useState<CatalogAddon | null>(null);
   const [failed, setFailed] = useState(false);
   const [shown, setShown] = useState(CHANGELOG_STEP);
-  const [viewer, setViewer] = useState<string | null>(null);
+  const [viewer, setViewer] = useState(false);
 
   useEffect(() => {
     let live = true;
@@ -55,7 +56,12 @@ export function DetailsDialog(props: {
     <Dialog.Root open onOpenChange={(open) => !open && props.onClose()}>
       <Dialog.Portal>
         <Dialog.Overlay className="dialog-overlay" />
-        <Dialog.Content className="dialog addon-details" data-testid="addon-details">
+        <Dialog.Content className="dialog addon-details" data-testid="addon-details" onEscapeKeyDown={(event) => {
+          // Escape closes the full-size viewer first, the dialog only after.
+          if (!viewer) return;
+          event.preventDefault();
+          setViewer(false);
+        }} onInteractOutside={(event) => viewer && event.preventDefault()}>
           <header className="dialog-header addon-details-header">
             <AddonImage record={source} className="addon-details-image" />
             <div>
@@ -79,11 +85,7 @@ export function DetailsDialog(props: {
               <SafeHtml html={description || source.custom_fields?.summary} className="addon-html" testId="details-description" />
             </Tabs.Content>
             <Tabs.Content value="images" className="details-panel details-images">
-              {images.map((src) => (
-                <button type="button" key={src} className="details-thumb" onClick={() => setViewer(src)}>
-                  <img src={src} alt="" />
-                </button>
-              ))}
+              {images.length === 0 ? <p className="muted">{t('addonsPage.details.noImages')}</p> : <ImageCarousel images={images} viewer={viewer} onViewer={setViewer} />}
             </Tabs.Content>
             <Tabs.Content value="changelog" className="details-panel" data-testid="details-changelog">
               {changelog.length === 0 && <p className="muted">{t('addonsPage.details.noChangelog')}</p>}
@@ -108,12 +110,6 @@ export function DetailsDialog(props: {
           <footer className="dialog-footer dialog-actions">
             <button type="button" className="button button-ghost" data-testid="details-close" onClick={props.onClose}>{t('common.close')}</button>
           </footer>
-          {viewer && (
-            <div className="image-viewer" data-testid="image-viewer" onClick={() => setViewer(null)}>
-              <img src={viewer} alt="" />
-              <button type="button" className="button" onClick={() => setViewer(null)}>{t('addonsPage.details.closeImages')}</button>
-            </div>
-          )}
         </Dialog.Content>
       </Dialog.Portal>
     </Dialog.Root>

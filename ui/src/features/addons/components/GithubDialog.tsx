@@ -89,7 +89,9 @@ export function GithubDialog(props: { session: AddonsSession; switchFrom?: Insta
         <Dialog.Portal>
           <Dialog.Overlay className="dialog-overlay" />
           <Dialog.Content className="dialog dialog-narrow" data-testid="github-conflict">
-            <Dialog.Title className="dialog-title">{t('addonsPage.github.conflictTitle')}</Dialog.Title>
+            <header className="dialog-header">
+              <Dialog.Title className="dialog-title">{t('addonsPage.github.conflictTitle')}</Dialog.Title>
+            </header>
             <Dialog.Description className="dialog-text">{t('addonsPage.github.conflictText')}</Dialog.Description>
             <ul>{conflict.map((f) => <li key={f}><code>{f}</code></li>)}</ul>
             <p className="dialog-text">{t('addonsPage.github.conflictHint')}</p>
@@ -105,7 +107,9 @@ export function GithubDialog(props: { session: AddonsSession; switchFrom?: Insta
       <Dialog.Portal>
         <Dialog.Overlay className="dialog-overlay" />
         <Dialog.Content className="dialog dialog-narrow" data-testid="github-dialog">
-          <Dialog.Title className="dialog-title"><i className="bi bi-github" aria-hidden="true" /> {switchFrom ? t('addonsPage.github.switchTitle') : t('addonsPage.github.title')}</Dialog.Title>
+          <header className="dialog-header">
+            <Dialog.Title className="dialog-title"><i className="bi bi-github" aria-hidden="true" /> {switchFrom ? t('addonsPage.github.switchTitle') : t('addonsPage.github.title')}</Dialog.Title>
+          </header>
           <Dialog.Description className="dialog-text">{switchFrom ? t('addonsPage.github.switchText') : t('addonsPage.github.text')}</Dialog.Description>
           {switchFrom?.localGitRef && <p className="muted">{t('addonsPage.github.currentBranch', { branch: switchFrom.localGitRef })}</p>}
           <label className="field">

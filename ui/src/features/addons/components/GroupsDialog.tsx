@@ -1,8 +1,10 @@
 import * as Dialog from '@radix-ui/react-dialog';
 import { useState } from 'react';
+import { createPortal } from 'react-dom';
 import { useTranslation } from 'react-i18next';
 import { useStore } from 'zustand';
 import { showToastMessage } from '@/components/toasts/toastStore';
+import { useDragReorder } from '@/components/useDragReorder';
 import type { AddonsSession } from '../hooks/addonsSession';
 import {
   GROUP_COLORS,
@@ -15,6 +17,16 @@ import {
   setAddonGroups,
   type AddonGroup,
 } from './addonGroups';
+
+function GroupLabel(props: { group: AddonGroup }) {
+  return (
+    <>
+      <span className="color-dot" style={{ background: props.group.color }} />
+      <span className="group-name">{props.group.name}</span>
+      <span className="muted small">{props.group.addonIds.length}</span>
+    </>
+  );
+}
 
 function GroupEditor(props: { session: AddonsSession; group?: AddonGroup; onDone: () => void }) {
   const { t } = useTranslation();
@@ -61,34 +73,42 @@ export function GroupsDialog(props: { session: AddonsSession; onClose: () => voi
   const { t } = useTranslation();
   const groups = useStore(props.session.store, (s) => s.groups);
   const [editing, setEditing] = useState<AddonGroup | 'new' | null>(null);
-  const [dragging, setDragging] = useState<number | null>(null);
+  // Drag to reorder: starts after 6 pixels, the others slide aside (220 ms).
+  const { drag, itemProps, consumeDragClick } = useDragReorder(groups.folders.length, (from, to) => {
+    props.session.updateGroups((file) => reorderGroups(file, from, to));
+  });
+  const floating = drag ? groups.folders[drag.from] : undefined;
   return (
     <Dialog.Root open onOpenChange={(open) => !open && props.onClose()}>
       <Dialog.Portal>
         <Dialog.Overlay className="dialog-overlay" />
         <Dialog.Content className="dialog dialog-narrow" data-testid="groups-dialog">
-          <Dialog.Title className="dialog-title">{t('addonsPage.groups.manageTitle')}</Dialog.Title>
+          <header className="dialog-header">
+            <Dialog.Title className="dialog-title">{t('addonsPage.groups.manageTitle')}</Dialog.Title>
+          </header>
           <Dialog.Description className="sr-only">{t('addonsPage.groups.manageTitle')}</Dialog.Description>
           {groups.folders.length === 0 && !editing && <p className="muted">{t('addonsPage.groups.none')}</p>}
           <ul className="group-list">
             {groups.folders.map((g, index) => (
-              <li key={g.id} className="group-item" data-testid="group-item" draggable onDragStart={() => setDragging(index)}
-                onDragOver={(e) => e.preventDefault()} onDrop={() => {
-                  if (dragging !== null && dragging !== index) props.session.updateGroups((file) => reorderGroups(file, dragging, index));
-                  setDragging(null);
-                }}>
+              <li key={g.id} className="group-item" data-testid="group-item" {...itemProps(index)}>
                 <i className="bi bi-grip-vertical muted" aria-hidden="true" />
-                <span className="color-dot" style={{ background: g.color }} />
-                <span className="group-name">{g.name}</span>
-                <span className="muted small">{g.addonIds.length}</span>
-                <button type="button" className="icon-button" aria-label={t('addonsPage.groups.edit')} onClick={() => setEditing(g)}><i className="bi bi-pencil" aria-hidden="true" /></button>
+                <GroupLabel group={g} />
+                <button type="button" className="icon-button" aria-label={t('addonsPage.groups.edit')} onClick={() => !consumeDragClick() && setEditing(g)}><i className="bi bi-pencil" aria-hidden="true" /></button>
                 <button type="button" className="icon-button" aria-label={t('addonsPage.groups.delete')} onClick={() => {
+                  if (consumeDragClick()) return;
                   props.session.updateGroups((file) => deleteGroup(file, g.id));
                   showToastMessage(t('addonsPage.groups.deleted'), 'success');
                 }}><i className="bi bi-trash" aria-hidden="true" /></button>
               </li>
             ))}
           </ul>
+          {drag && floating && createPortal(
+            <div className="group-item group-floating" style={{ top: drag.top, left: drag.left, width: drag.width, height: drag.height }} aria-hidden="true">
+              <i className="bi bi-grip-vertical muted" aria-hidden="true" />
+              <GroupLabel group={floating} />
+            </div>,
+            document.body,
+          )}
           {editing && <GroupEditor session={props.session} group={editing === 'new' ? undefined : editing} onDone={() => setEditing(null)} />}
           <footer className="dialog-footer dialog-actions">
             <button type="button" className="button button-ghost" onClick={props.onClose}>{t('common.close')}</button>
@@ -103,8 +123,11 @@ export function GroupsDialog(props: { session: AddonsSession; onClose: () => voi
 export function AddToGroupDialog(props: { session: AddonsSession; keys: string[]; name: string; onClose: () => void }) {
   const { t } = useTranslation();
   const groups = useStore(props.session.store, (s) => s.groups);
-  const first = props.keys[0] ?? '';
-  const [chosen, setChosen] = useState<Set<string>>(() => new Set(groups.addons[first]?.folderIds ?? []));
+  // The folders every chosen addon is already in start checked.
+  const [chosen, setChosen] = useState<Set<string>>(() => {
+    const lists = props.keys.map((key) => groups.addons[key]?.folderIds ?? []);
+    return new Set((lists[0] ?? []).filter((id) => lists.every((list) => list.includes(id))));
+  });
   const move = () => {
     props.session.updateGroups((file) => setAddonGroups(file, props.keys, [...chosen]));
     const many = props.keys.length > 1;
@@ -119,7 +142,9 @@ export function AddToGroupDialog(props: { session: AddonsSession; keys: string[]
       <Dialog.Portal>
         <Dialog.Overlay className="dialog-overlay" />
         <Dialog.Content className="dialog dialog-narrow" data-testid="add-to-group">
-          <Dialog.Title className="dialog-title">{t('addonsPage.groups.addTo')}</Dialog.Title>
+          <header className="dialog-header">
+            <Dialog.Title className="dialog-title">{t('addonsPage.groups.addTo')}</Dialog.Title>
+          </header>
           <Dialog.Description className="dialog-text">
             {t('addonsPage.groups.pick', { name: props.keys.length > 1 ? t('addonsPage.groups.selectedAddons', { count: props.keys.length }) : props.name })}
           </Dialog.Description>

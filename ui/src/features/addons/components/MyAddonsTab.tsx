@@ -108,6 +108,10 @@ export function MyAddonsTab(props: { session: AddonsSession; dialogs: PageDialog
       {selected.size > 0 && (
         <div className="selection-bar" data-testid="selection-bar">
           <span>{t('addonsPage.bulk.selected', { count: selectedEntries.length })}</span>
+          <button type="button" className="button button-ghost" data-testid="bulk-add-group" disabled={selectedEntries.length === 0}
+            onClick={() => dialogs.open({ kind: 'addToGroup', keys: selectedEntries.map(uniqueAddonKey), name: selectedEntries.length === 1 ? displayTitle(selectedEntries[0]!) : '' })}>
+            <i className="bi bi-folder-plus" aria-hidden="true" /> {t('addonsPage.groups.addTo')}
+          </button>
           <button type="button" className="button button-danger" data-testid="bulk-delete" disabled={selectedEntries.length === 0} onClick={() => setConfirmBulk(true)}>
             <i className="bi bi-trash" aria-hidden="true" /> {t('addonsPage.menu.delete')}
           </button>

@@ -30,7 +30,9 @@ export function FolderPermissionDialog(props: { gameDir: string; error: string; 
       <Dialog.Portal>
         <Dialog.Overlay className="dialog-overlay" />
         <Dialog.Content className="dialog dialog-narrow" data-testid="folder-permission-dialog">
-          <Dialog.Title className="dialog-title"><i className="bi bi-shield-exclamation" aria-hidden="true" /> {t('addonsPage.permission.title')}</Dialog.Title>
+          <header className="dialog-header">
+            <Dialog.Title className="dialog-title"><i className="bi bi-shield-exclamation" aria-hidden="true" /> {t('addonsPage.permission.title')}</Dialog.Title>
+          </header>
           <Dialog.Description className="dialog-text">{t('addonsPage.permission.text')}</Dialog.Description>
           <p className="dialog-text"><strong>{t('addonsPage.permission.error')}</strong> {props.error}</p>
           {failed && (
@@ -58,7 +60,9 @@ export function PermissionErrorDialog(props: { onClose: () => void }) {
       <Dialog.Portal>
         <Dialog.Overlay className="dialog-overlay" />
         <Dialog.Content className="dialog dialog-narrow" data-testid="permission-error-dialog">
-          <Dialog.Title className="dialog-title">{t('addonsPage.permissionError.title')}</Dialog.Title>
+          <header className="dialog-header">
+            <Dialog.Title className="dialog-title">{t('addonsPage.permissionError.title')}</Dialog.Title>
+          </header>
           <Dialog.Description className="dialog-text">{t('addonsPage.permissionError.text')}</Dialog.Description>
           <p className="dialog-text">{t('addonsPage.permissionError.hint')}</p>
           <footer className="dialog-footer dialog-actions">

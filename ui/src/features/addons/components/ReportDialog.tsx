@@ -44,7 +44,9 @@ export function ReportDialog(props: { session: AddonsSession; addon: CatalogAddo
       <Dialog.Portal>
         <Dialog.Overlay className="dialog-overlay" />
         <Dialog.Content className="dialog dialog-narrow" data-testid="report-dialog">
-          <Dialog.Title className="dialog-title">{t('addonsPage.report.title')}</Dialog.Title>
+          <header className="dialog-header">
+            <Dialog.Title className="dialog-title">{t('addonsPage.report.title')}</Dialog.Title>
+          </header>
           <Dialog.Description className="dialog-text">{t('addonsPage.report.text')}</Dialog.Description>
           <textarea className="input code-box" placeholder={t('addonsPage.report.placeholder')} value={text} onChange={(e) => setText(e.target.value)} />
           {error && <p className="form-error">{error}</p>}

@@ -5,14 +5,15 @@
 import { createStore, type StoreApi } from 'zustand/vanilla';
 import { showToastMessage } from '@/components/toasts/toastStore';
 import { t } from '@/i18n/i18n';
-import { addonCategories, type AddonCategory } from '@/lib/webService';
+import { addonCategories, serverPosts, SERVER_POSTS_PER_PAGE, type AddonCategory } from '@/lib/webService';
 import { whenNativeReady } from '@/native/native';
 import type { AddonEngine } from '../addonEngine';
 import type { Ambiguity } from '../detection/scan';
 import { INSTALL_SETTLED_EVENT, gameDirKey } from '../engine/installRegistry';
 import type { AddonContext, DeleteConfirmationRequest } from '../engine/runtime';
-import type { CatalogAddon, InstalledMap } from '../model';
+import type { CatalogAddon, InstalledAddon, InstalledMap } from '../model';
 import { EMPTY_GROUPS, groupsFileName, parseGroupsFile, serializeGroups, type GroupsFile } from '../components/addonGroups';
+import { loadServerPosts, serverOptions, type ServerOption } from '../components/serverFilter';
 
 export const STALE_SCAN_MS = 30_000;
 export const EMPTY_RESCAN_MS = 200;
@@ -25,12 +26,16 @@ export interface SessionState {
   scanning: boolean;
   catalog: CatalogAddon[];
   categories: AddonCategory[];
+  /** The Browse server filter's choices. */
+  servers: ServerOption[];
   ambiguities: Ambiguity[];
   /** The AddOns folder is not writable: the error to show. */
   folderProblem: string | null;
   permissionError: boolean;
   deleteConfirmation: DeleteConfirmationRequest | null;
   conflict: { folders: string[]; url: string } | null;
+  /** A catalogue install that would overlap a repository import: the "Addon Already Installed" question. */
+  alreadyInstalled: { record: CatalogAddon; repo: InstalledAddon } | null;
   deleting: number[];
   /** Unique keys waiting in Update All. */
   queued: string[];
@@ -50,22 +55,42 @@ export interface AddonsSession {
   lastScanAt(): number;
   lastScanServer(): string;
   updateGroups(change: (file: GroupsFile) => GroupsFile): void;
+  /** Takes an answered ambiguity off the queue; the next one shows. */
+  answerAmbiguity(folder: string): void;
 }
 
 const sessions = new Map<string, { session: AddonsSession; users: number; end?: () => void }>();
 
-function initialState(): SessionState {
+/**
+ * A scan's ambiguities behind those already waiting, each folder once, leaving out folders
+ * the user already answered (a scan may run while the answer is still being carried out).
+ * Answers the same list when nothing is added.
+ */
+export function enqueueAmbiguities(queue: Ambiguity[], found: readonly Ambiguity[], answered: ReadonlySet<string>): Ambiguity[] {
+  const known = new Set(queue.map((a) => a.folder.toLowerCase()));
+  const added = found.filter((ambiguity) => {
+    const key = ambiguity.folder.toLowerCase();
+    if (known.has(key) || answered.has(key)) return false;
+    known.add(key);
+    return true;
+  });
+  return added.length > 0 ? [...queue, ...added] : queue;
+}
+
+export function initialState(): SessionState {
   return {
     installed: {},
     scanned: false,
     scanning: false,
     catalog: [],
     categories: [],
+    servers: [],
     ambiguities: [],
     folderProblem: null,
     permissionError: false,
     deleteConfirmation: null,
     conflict: null,
+    alreadyInstalled: null,
     deleting: [],
     queued: [],
     groups: EMPTY_GROUPS,
@@ -98,6 +123,8 @@ function createSession(input: OpenInput): { session: AddonsSession; end: () => v
   let groupsTimer: ReturnType<typeof setTimeout> | undefined;
   let pendingGroups: string | null = null;
   let groupsPath: string | null = null;
+  // Folders the user already answered in this opening: a scan running meanwhile must not ask again.
+  const answered = new Set<string>();
 
   const set = (patch: Partial<SessionState>) => store.setState(patch);
 
@@ -113,7 +140,7 @@ function createSession(input: OpenInput): { session: AddonsSession; end: () => v
     onDeleteConfirmation: (request) => set({ deleteConfirmation: request }),
     closeDeleteConfirmation: () => set({ deleteConfirmation: null }),
     onConflict: (conflict) => set({ conflict }),
-    onAmbiguities: (ambiguities) => set({ ambiguities }),
+    onAmbiguities: (ambiguities) => queueAmbiguities(ambiguities),
     setDeleting: (ids, deleting) => {
       const now = new Set(store.getState().deleting);
       for (const id of ids) {
@@ -123,6 +150,11 @@ function createSession(input: OpenInput): { session: AddonsSession; end: () => v
       set({ deleting: [...now] });
     },
   });
+
+  function queueAmbiguities(found: readonly Ambiguity[]): void {
+    const queue = enqueueAmbiguities(store.getState().ambiguities, found, answered);
+    if (queue !== store.getState().ambiguities) set({ ambiguities: queue });
+  }
 
   /** Scans the folder; only the latest scan's result is applied. */
   async function rescan(): Promise<InstalledMap> {
@@ -136,7 +168,7 @@ function createSession(input: OpenInput): { session: AddonsSession; end: () => v
         if (mine === generation) set({ installed: entries, scanned: true });
       },
       onAmbiguities: (ambiguities) => {
-        if (mine === generation) set({ ambiguities });
+        if (mine === generation) queueAmbiguities(ambiguities);
       },
       setScanning: (scanning) => {
         if (mine === generation) set({ scanning });
@@ -193,8 +225,22 @@ function createSession(input: OpenInput): { session: AddonsSession; end: () => v
     }
   }
 
+  async function loadServers(): Promise<void> {
+    try {
+      const [catalog, posts] = await Promise.all([
+        engine.fetchFullCatalog(expansion),
+        loadServerPosts((page) => serverPosts(page), (ms) => new Promise((resolve) => setTimeout(resolve, ms)), SERVER_POSTS_PER_PAGE),
+      ]);
+      if (store.getState().catalog.length === 0) set({ catalog });
+      set({ servers: serverOptions(posts, expansion, catalog) });
+    } catch (error) {
+      console.warn('[Brimvale] Server filter unavailable:', error);
+    }
+  }
+
   async function open(): Promise<void> {
     void loadGroups();
+    void loadServers();
     void addonCategories(expansion)
       .then((categories) => set({ categories }))
       .catch((error: unknown) => console.warn('[Brimvale] Categories unavailable:', error));
@@ -228,6 +274,10 @@ function createSession(input: OpenInput): { session: AddonsSession; end: () => v
     rescan,
     lastScanAt: () => scanAt,
     lastScanServer: () => scanServer,
+    answerAmbiguity(folder) {
+      answered.add(folder.toLowerCase());
+      set({ ambiguities: store.getState().ambiguities.filter((a) => a.folder.toLowerCase() !== folder.toLowerCase()) });
+    },
     updateGroups(change) {
       const next = change(store.getState().groups);
       set({ groups: next });

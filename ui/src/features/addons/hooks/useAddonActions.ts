@@ -1,6 +1,8 @@
 // The actions every tab offers on an addon: install, update, delete with undo, details.
 import { showToastMessage } from '@/components/toasts/toastStore';
 import { t } from '@/i18n/i18n';
+import { whenNativeReady } from '@/native/native';
+import { isPathInsideDirectory } from '../names';
 import { MAX_CONCURRENT_INSTALLS } from '../engine/installRegistry';
 import { includesFolder, folderNamesOf, isRepositoryEntry, titleOf, type CatalogAddon, type InstalledAddon } from '../model';
 import { displayTitle } from '../components/browseListing';
@@ -15,7 +17,46 @@ export async function installRecord(session: AddonsSession, record: CatalogAddon
     showToastMessage(t('addonsPage.installLimit', { count: MAX_CONCURRENT_INSTALLS }), 'warning');
     return false;
   }
+  const repo = repositoryOverlap(session, record);
+  if (repo) {
+    session.store.setState({ alreadyInstalled: { record, repo } });
+    return false;
+  }
   return session.engine.installAddon(record, { isReinstall: options.reinstall }, session.context());
+}
+
+export type OverwriteStep = 'installing' | 'deleting';
+
+/**
+ * Replaces a repository import with the catalogue addon. The catalogue install goes first (it
+ * swaps the shared folders itself and puts them back if it fails); the import's other folders
+ * go only once it succeeded, so a failed download never leaves the user without the addon.
+ */
+export async function overwriteRepository(session: AddonsSession, record: CatalogAddon, repo: InstalledAddon, onStep: (step: OverwriteStep) => void): Promise<boolean> {
+  try {
+    onStep('installing');
+    const ok = await session.engine.installAddon(record, { isReinstall: true, skipConfirmation: true }, { ...session.context(), skipRefresh: true });
+    if (!ok) throw new Error('install failed');
+    onStep('deleting');
+    const native = await whenNativeReady();
+    const { gameFolder, addonsDir } = await session.engine.resolveAddonsDir(session.gameDir);
+    if (!isPathInsideDirectory(addonsDir, gameFolder)) throw new Error('AddOns outside the game folder');
+    const keep = folderNamesOf(record);
+    const listing = await native.readDir(addonsDir);
+    for (const folder of folderNamesOf(repo)) {
+      if (includesFolder(keep, folder)) continue;
+      const actual = listing.find((name) => name.toLowerCase() === folder.toLowerCase());
+      const path = actual ? native.pathJoin(addonsDir, actual) : '';
+      if (actual && isPathInsideDirectory(path, addonsDir)) await native.deleteFolder(path);
+    }
+    await session.rescan();
+    return true;
+  } catch (error) {
+    console.error('[Brimvale] Replacing the repository import failed:', error);
+    showToastMessage(t('addonsPage.alreadyInstalled.failed'), 'error');
+    await session.rescan().catch(() => undefined);
+    return false;
+  }
 }
 
 /** A repository import that shares a folder with the catalogue addon (the "Addon Already Installed" case). */
