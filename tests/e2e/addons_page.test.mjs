@@ -22,13 +22,11 @@ let services, home, serve, context, page, work, game, addons;
 
 const listing = () => readdirSync(addons).filter((name) => !name.startsWith('.')).sort();
 const row = (title) => page.getByTestId('addon-row').filter({ has: page.getByTestId('row-title').getByText(title, { exact: true }) });
-// The groups file is written in place (truncate, then write): a read may catch it half written.
+// The core replaces a file whole, so a read sees the old or the new groups file, never half of
+// one: only a file not written yet is no answer.
 function readJson(file) {
-  try {
-    return JSON.parse(readFileSync(file, 'utf8'));
-  } catch {
-    return null;
-  }
+  if (!existsSync(file)) return null;
+  return JSON.parse(readFileSync(file, 'utf8'));
 }
 const shot = (name) => page.screenshot({ path: join(artifacts, `addons-page-${name}.png`) });
 
