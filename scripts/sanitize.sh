@@ -16,7 +16,7 @@ if [[ ${1:-} == build ]]; then
 fi
 kind=${1:-address}
 case $kind in
-  address) dir=build-san extra=(-DBRIMVALE_FUZZ=ON) ;;
+  address) dir=build-san extra=(-DBRIMVALE_FUZZ=ON -DBRIMVALE_FUZZ_SECONDS="${BRIMVALE_FUZZ_SECONDS:-20}") ;;
   thread) dir=build-tsan extra=(-DBRIMVALE_FUZZ=OFF) ;;
   *) echo "usage: $0 [build] address|thread" >&2; exit 2 ;;
 esac
