@@ -84,7 +84,7 @@ async function loadLanguage(native: NativeFacade): Promise<void> {
   }
   const choice = startupLanguage(fromCore, storedItem(STORAGE_KEYS.appLanguage));
   if (choice.fromCore) storeItem(STORAGE_KEYS.appLanguage, choice.code);
-  applyLanguage(choice.code);
+  await applyLanguage(choice.code);
   setLoadingText(t('app.loadingBrimvale'));
 }
 

@@ -1,6 +1,14 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { catalogues, changeLanguage, currentLanguage, i18n, startupLanguage, t } from './i18n';
-import { LANGUAGE_CODES, LANGUAGES } from './languages';
+import { applyLanguage, changeLanguage, currentLanguage, i18n, startupLanguage, t } from './i18n';
+import { LANGUAGE_CODES, LANGUAGES, type LanguageCode } from './languages';
+
+// Every table, read the way the build bundles them.
+const catalogues = Object.fromEntries(
+  Object.entries(import.meta.glob<{ default: object }>('./locales/*.json', { eager: true })).map(([file, module]) => [
+    file.replace(/^.*\/(.+)\.json$/, '$1'),
+    module.default,
+  ]),
+) as Record<LanguageCode, object>;
 
 function flatten(table: object, prefix = ''): Record<string, unknown> {
   const out: Record<string, unknown> = {};
@@ -39,12 +47,12 @@ describe('catalogue', () => {
 });
 
 describe('t', () => {
-  it('falls back to English, then to the key', () => {
+  it('falls back to English, then to the key', async () => {
+    await applyLanguage('de');
     i18n.addResource('en', 'translation', 'test.onlyEnglish', 'Only in English');
     i18n.addResource('en', 'translation', 'test.group.inner', 'Inner');
     i18n.addResource('de', 'translation', 'test.shadowed', { deep: 'x' } as unknown as string);
     i18n.addResource('en', 'translation', 'test.shadowed', 'English text');
-    void i18n.changeLanguage('de');
     expect(t('topbar.back')).toBe('Zurück');
     expect(t('test.onlyEnglish')).toBe('Only in English');
     expect(t('test.nowhere.at.all')).toBe('test.nowhere.at.all');
@@ -80,6 +88,8 @@ describe('languages', () => {
     };
     expect(changeLanguage('zh-cn', deps)).toBe(true);
     expect(changeLanguage('klingon', deps)).toBe(false);
+    // The Chinese table loads first; the change is announced once it is in.
+    await vi.waitFor(() => expect(announced).toEqual([{ locale: 'zh-cn' }]));
     expect(currentLanguage()).toBe('zh-cn');
     expect(t('topbar.refresh')).toBe('刷新');
     expect(stored).toEqual([['appLanguage', 'zh-cn']]);
@@ -98,8 +108,7 @@ describe('languages', () => {
       persist: () => Promise.reject(new Error('core down')),
       target: new EventTarget(),
     });
-    await new Promise((resolve) => setTimeout(resolve, 0));
-    expect(currentLanguage()).toBe('pl');
+    await vi.waitFor(() => expect(currentLanguage()).toBe('pl'));
     expect(log).toHaveBeenCalledWith('Error saving language preference:', expect.any(Error));
     expect(log).toHaveBeenCalledWith('[Brimvale] Could not persist language:', expect.any(Error));
   });

@@ -5,34 +5,16 @@ import { initReactI18next } from 'react-i18next';
 import { STORAGE_KEYS } from '@/lib/config';
 import { whenNativeReady } from '@/native/native';
 import { isLanguageCode, languageInfo, type LanguageCode } from './languages';
-import bg from './locales/bg.json';
-import de from './locales/de.json';
 import en from './locales/en.json';
-import es from './locales/es.json';
-import fr from './locales/fr.json';
-import pl from './locales/pl.json';
-import pt from './locales/pt.json';
-import ru from './locales/ru.json';
-import tr from './locales/tr.json';
-import zhCn from './locales/zh-cn.json';
 
-export const catalogues: Record<LanguageCode, object> = {
-  en,
-  bg,
-  es,
-  pt,
-  de,
-  fr,
-  ru,
-  'zh-cn': zhCn,
-  tr,
-  pl,
-};
+// English is the fallback and ships in the main script; every other table is a chunk of its
+// own, loaded when its language is chosen, so start-up evaluates one table instead of ten.
+const otherTables = import.meta.glob<{ default: object }>(['./locales/*.json', '!./locales/en.json']);
 
 export const i18n = i18next.createInstance();
 
 void i18n.use(initReactI18next).init({
-  resources: Object.fromEntries(Object.entries(catalogues).map(([code, table]) => [code, { translation: table }])),
+  resources: { en: { translation: en } },
   lng: 'en',
   fallbackLng: 'en',
   // Codes are used exactly as listed ("zh-cn"), without region variants.
@@ -59,9 +41,23 @@ export function currentLocale(): string {
   return languageInfo(currentLanguage()).locale;
 }
 
-/** Switches the tables only (start-up); changeLanguage also persists and announces. */
-export function applyLanguage(code: LanguageCode): void {
-  void i18n.changeLanguage(code);
+async function loadTable(code: LanguageCode): Promise<void> {
+  if (i18n.hasResourceBundle(code, 'translation')) return;
+  const load = otherTables[`./locales/${code}.json`];
+  if (!load) throw new Error(`no texts for ${code}`);
+  i18n.addResourceBundle(code, 'translation', (await load()).default);
+}
+
+/** Switches the tables only (start-up); changeLanguage also persists and announces. A table
+ * that cannot be loaded leaves the current language in place. */
+export async function applyLanguage(code: LanguageCode): Promise<void> {
+  try {
+    await loadTable(code);
+  } catch (error) {
+    console.error(`[Brimvale] Could not load the ${code} texts:`, error);
+    return;
+  }
+  await i18n.changeLanguage(code);
   if (typeof document !== 'undefined') document.documentElement.lang = code;
 }
 
@@ -83,7 +79,11 @@ const persistInCore = async (code: LanguageCode) => (await whenNativeReady()).se
 /** Accepts only the ten codes; false for anything else. */
 export function changeLanguage(code: string, deps: LanguageChangeDeps = {}): boolean {
   if (!isLanguageCode(code)) return false;
-  applyLanguage(code);
+  // Announced once the texts are in, so listeners render the new language.
+  const target = deps.target ?? window;
+  void applyLanguage(code).then(() =>
+    target.dispatchEvent(new CustomEvent('languageChanged', { detail: { locale: code } })),
+  );
   try {
     (deps.storage ?? localStorage).setItem(STORAGE_KEYS.appLanguage, code);
   } catch (error) {
@@ -92,6 +92,5 @@ export function changeLanguage(code: string, deps: LanguageChangeDeps = {}): boo
   (deps.persist ?? persistInCore)(code).catch((error: unknown) => {
     console.error('[Brimvale] Could not persist language:', error);
   });
-  (deps.target ?? window).dispatchEvent(new CustomEvent('languageChanged', { detail: { locale: code } }));
   return true;
 }
