@@ -48,6 +48,10 @@ export async function installClassicAddons(): Promise<void> {
       const addonsDir = await native.resolveAddonsDir(gameDir);
       await native.openDirectory(folder ? native.pathJoin(addonsDir, folder) : addonsDir);
     },
+    addonsFolderProblem: async (gameDir) => {
+      const check = await native.checkAddonsFolderWritable(gameDir);
+      return check.writable ? null : check.error?.message || t('addonsPage.permission.unknownError');
+    },
     onSilentUpdatesCompleted: (run) => {
       window.addEventListener(SILENT_UPDATES_COMPLETED_EVENT, run);
       return () => window.removeEventListener(SILENT_UPDATES_COMPLETED_EVENT, run);

@@ -1,6 +1,8 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { SILENT_JOB_PREFIX } from '@/lib/silentUpdaters';
 import * as paths from '@/native/paths';
 import { createClassicEngine, type ClassicNative, type Clock } from './classicEngine';
+import { createClassicSilentUpdater } from './silentUpdates';
 import { exportCode, parseImportCode } from './codes';
 import type { CfAddon, CfFile } from './model';
 import { cdnCandidates, collectAddonFiles, createCurseForgeService } from './service';
@@ -136,6 +138,7 @@ function setup() {
   const time = fakeClock();
   const toasts: { message: string; type?: string; options?: { onAction?: () => void; onExpire?: () => void } }[] = [];
   const jobs = new Map<string, unknown>();
+  const downloadIds: string[] = [];
   const service = createCurseForgeService(world.native as never, { cdnDomain: 'cdn.test', log: () => undefined });
   const engine = createClassicEngine({
     native: world.native,
@@ -151,14 +154,14 @@ function setup() {
       update: () => undefined,
       remove: (key) => void jobs.delete(key),
     },
-    downloads: { addDownload: () => undefined, updateDownload: () => undefined, removeDownload: () => undefined, completeDownload: () => undefined },
+    downloads: { addDownload: (id) => void downloadIds.push(id), updateDownload: () => undefined, removeDownload: () => undefined, completeDownload: () => undefined },
     toast: (message, type, options) => toasts.push({ message, type, options }),
     t: (key, params) => `${key}${params ? ` ${JSON.stringify(params)}` : ''}`,
     clock: time.clock,
     log: () => undefined,
   });
   const place = { gameDir: GAME, expansion: 'wotlk-classic', serverName: 'Realm' };
-  return { ...world, ...time, toasts, engine, place, jobs };
+  return { ...world, ...time, toasts, engine, place, jobs, downloadIds };
 }
 
 const file = (id: number, releaseType: number, date: string, versions: string[], extra: Partial<CfFile> = {}): CfFile => ({
@@ -248,6 +251,18 @@ describe('install', () => {
     expect(s.downloads).toEqual([]);
   });
 
+  it('a permission failure opens the permission dialog instead of a toast', async () => {
+    s.curseforge.files.set(77, [file(10, 1, '2024-01-01', ['3.4.4'])]);
+    s.archives.set('https://dl.test/10.zip', ['Bags']);
+    s.native.extractZip = async () => {
+      throw Object.assign(new Error('Permission denied: AddOns'), { code: 'PERMISSION_DENIED' });
+    };
+    const onPermissionError = vi.fn();
+    expect(await s.engine.install(addon, { ...s.place, onPermissionError })).toBe(false);
+    expect(onPermissionError).toHaveBeenCalledTimes(1);
+    expect(s.toasts).toEqual([]);
+  });
+
   it('refuses a second job for the same addon and game folder', async () => {
     s.curseforge.files.set(77, [file(10, 1, '2024-01-01', ['3.4.4'])]);
     s.archives.set('https://dl.test/10.zip', ['Bags']);
@@ -274,6 +289,18 @@ describe('updates and version changes', () => {
     expect(found?.id).toBe(21);
     expect(await s.engine.update(entry, s.place, found)).toBe(true);
     expect(tracked(s, 77).fileId).toBe(21);
+  });
+
+  it('a silent update files its download entry under the silent prefix, a manual one does not', async () => {
+    const s = setup();
+    await installed(s, [file(10, 1, '2024-01-01', ['3.4.4']), file(11, 1, '2024-02-01', ['3.4.4'])], 10);
+    const silent = createClassicSilentUpdater(s.engine);
+    const outcome = await silent({ name: 'Realm', expansion: 'wotlk-classic', gamePath: `${GAME}/Wow.exe`, gameFolder: GAME }, { aborted: () => false, yieldToPage: async () => undefined });
+    expect(outcome).toEqual({ updated: ['Bag Warden'], failed: [] });
+    expect(tracked(s, 77).fileId).toBe(11);
+    expect(s.downloadIds).toHaveLength(2);
+    expect(s.downloadIds[0]).toMatch(/^classic-77-/);
+    expect(s.downloadIds[1]!.startsWith(`${SILENT_JOB_PREFIX}77-`)).toBe(true);
   });
 
   it('an update that downloads a web page leaves the installed version and its tracking file alone', async () => {

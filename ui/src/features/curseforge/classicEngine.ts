@@ -88,8 +88,10 @@ export interface ClassicPlace {
   gameDir: string;
   expansion: string;
   serverName?: string;
-  /** Background work (silent updates): failures are thrown, no toasts. */
+  /** Failures are thrown, no toasts (silent updates, each step of Update All). */
   silent?: boolean;
+  /** Starts the ids of download entries; silent updates use the prefix the downloads list knows as theirs. */
+  jobIdPrefix?: string;
   onPermissionError?: (error: unknown) => void;
 }
 
@@ -164,7 +166,7 @@ export function createClassicEngine(deps: ClassicDeps) {
       if (outcome.reason === 'full') notify(place, t('toasts.tooManyInstalls', { count: INSTALL_LIMIT }), 'warning');
       return null;
     }
-    const downloadId = `classic-${addon.id}-${clock.now()}`;
+    const downloadId = `${place.jobIdPrefix ?? 'classic-'}${addon.id}-${clock.now()}`;
     deps.downloads.addDownload(downloadId, {
       type: 'addon',
       name: addon.name,
