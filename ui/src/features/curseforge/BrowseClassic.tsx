@@ -1,6 +1,10 @@
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useStore } from 'zustand';
+import { HIDE_INSTALLED_KEY, PAGINATION_EVENT, storedHideInstalled, storedPagination, storedView, writePref, type PaginationMode, type ViewMode } from '@/components/browse/browsePrefs';
+import { PageNav } from '@/components/browse/PageNav';
+import { useInfiniteScroll } from '@/components/browse/useInfiniteScroll';
+import { ViewModeSwitch } from '@/components/browse/ViewModeSwitch';
 import { Spinner } from '@/components/Spinner';
 import type { ClassicPlace } from './classicEngine';
 import { refreshInstalled, installedStore, type ClassicProviders } from './classicPage';
@@ -126,21 +130,38 @@ function AddonCard({ addon, providers, place, installed, onOpen }: { addon: CfAd
   );
 }
 
+interface Listing {
+  addons: CfAddon[];
+  page: number;
+  totalCount: number;
+}
+
+/** Appends a page to the shown addons, leaving out those already shown. */
+export function appendPage(shown: readonly CfAddon[], page: readonly CfAddon[]): CfAddon[] {
+  const seen = new Set(shown.map((a) => a.id));
+  return [...shown, ...page.filter((a) => !seen.has(a.id))];
+}
+
 export function BrowseClassic({ providers, place, searchQuery }: { providers: ClassicProviders; place: ClassicPlace; searchQuery: string }) {
   const { t } = useTranslation();
   const [sort, setSort] = useState(DEFAULT_SORT);
   const [categories, setCategories] = useState<number[]>([]);
-  const [page, setPage] = useState(1);
+  const [view, setView] = useState<ViewMode>(storedView);
+  const [hideInstalled, setHideInstalled] = useState(storedHideInstalled);
+  const [pagination, setPagination] = useState<PaginationMode>(storedPagination);
   const [tree, setTree] = useState<CategoryTree | null>(null);
-  const [result, setResult] = useState<{ addons: CfAddon[]; totalCount: number } | null>(null);
+  const [listing, setListing] = useState<Listing | null>(null);
   const [error, setError] = useState<string | null>(null);
   const [loading, setLoading] = useState(true);
   const [details, setDetails] = useState<CfAddon | null>(null);
   const search = useDebounced(searchQuery.trim(), SEARCH_DEBOUNCE_MS);
   const entries = useStore(installedStore(place.gameDir), (s) => s.entries);
   const installedIds = useMemo(() => new Set(entries.map((e) => e.id)), [entries]);
-  const queryKey = `${place.expansion}|${sort}|${[...categories].sort((a, b) => a - b).join(',')}|${search}`;
-  const lastKey = useRef(queryKey);
+  const categoryKey = [...categories].sort((a, b) => a - b).join(',');
+  const request = useRef(0);
+  const busy = useRef(false);
+  const listEnd = useRef<HTMLDivElement>(null);
+  const top = useRef<HTMLDivElement>(null);
 
   useEffect(() => {
     loadCategories(providers.service).then(setTree, (e: unknown) => {
@@ -150,40 +171,66 @@ export function BrowseClassic({ providers, place, searchQuery }: { providers: Cl
   }, [providers.service, t]);
 
   useEffect(() => {
-    // A new query starts again at page 1.
-    const changed = lastKey.current !== queryKey;
-    lastKey.current = queryKey;
-    if (changed && page !== 1) {
-      setPage(1);
-      return;
-    }
-    let current = true;
-    // The previous results stay on screen until the new ones arrive: cards do not flash, and
-    // a card whose addon is in both lists keeps its buttons.
-    setLoading(true);
-    setError(null);
-    searchMerged(providers.service, { expansion: place.expansion, searchFilter: search, sortField: sort, page, categories }).then(
-      (answer) => {
-        if (!current) return;
-        setResult(answer);
-        setLoading(false);
-      },
-      (e: unknown) => {
-        if (!current) return;
-        setLoading(false);
-        setResult({ addons: [], totalCount: 0 });
-        setError(`${t('classic.browse.fetchFailed')}${(e as Error)?.message ?? String(e)}`);
-      },
-    );
-    return () => {
-      current = false;
-    };
-    // eslint-disable-next-line react-hooks/exhaustive-deps -- the query key stands for its parts
-  }, [queryKey, page, providers.service]);
+    const onMode = () => setPagination(storedPagination());
+    window.addEventListener(PAGINATION_EVENT, onMode);
+    return () => window.removeEventListener(PAGINATION_EVENT, onMode);
+  }, []);
 
-  const pages = Math.max(1, Math.ceil((result?.totalCount ?? 0) / PAGE_SIZE));
+  /** One page of the current query: appended in infinite mode, replacing otherwise. Only the latest request lands. */
+  const load = useCallback(
+    async (page: number, replace: boolean) => {
+      const id = ++request.current;
+      busy.current = true;
+      // The previous results stay on screen until the new ones arrive: cards do not flash, and
+      // a card whose addon is in both lists keeps its buttons.
+      setLoading(true);
+      setError(null);
+      try {
+        const answer = await searchMerged(providers.service, {
+          expansion: place.expansion,
+          searchFilter: search,
+          sortField: sort,
+          page,
+          categories: categoryKey ? categoryKey.split(',').map(Number) : [],
+        });
+        if (id !== request.current) return;
+        setListing((now) => ({ addons: replace || !now ? answer.addons : appendPage(now.addons, answer.addons), page, totalCount: answer.totalCount }));
+      } catch (e) {
+        if (id !== request.current) return;
+        setListing({ addons: [], page, totalCount: 0 });
+        setError(`${t('classic.browse.fetchFailed')}${(e as Error)?.message ?? String(e)}`);
+      } finally {
+        if (id === request.current) {
+          busy.current = false;
+          setLoading(false);
+        }
+      }
+    },
+    [providers.service, place.expansion, search, sort, categoryKey, t],
+  );
+
+  // A new query, or another paging mode, starts again at page 1.
+  useEffect(() => {
+    void load(1, true);
+  }, [load, pagination]);
+
+  const totalPages = Math.max(1, Math.ceil((listing?.totalCount ?? 0) / PAGE_SIZE));
+  useInfiniteScroll({
+    enabled: pagination === 'infinite' && Boolean(listing) && !error,
+    end: listEnd,
+    hasMore: Boolean(listing && listing.page < totalPages),
+    busy: () => busy.current,
+    loadMore: () => listing && void load(listing.page + 1, false),
+    items: listing,
+  });
+
+  const goTo = (page: number) => {
+    void load(page, true);
+    top.current?.scrollIntoView?.({ block: 'start' });
+  };
+  const shown = listing ? (hideInstalled ? listing.addons.filter((a) => !installedIds.has(a.id)) : listing.addons) : [];
   return (
-    <div className="classic-browse" data-testid="classic-browse">
+    <div className="classic-browse" data-testid="classic-browse" ref={top}>
       <div className="classic-toolbar">
         <CategoryPicker tree={tree} selected={categories} onChange={setCategories} />
         <label className="classic-sort">
@@ -196,34 +243,40 @@ export function BrowseClassic({ providers, place, searchQuery }: { providers: Cl
             ))}
           </select>
         </label>
-        {result && !loading && <span className="muted small" data-testid="classic-total">{t('classic.browse.results', { count: result.totalCount })}</span>}
+        <label className="browse-check">
+          <input
+            type="checkbox"
+            data-testid="hide-installed"
+            checked={hideInstalled}
+            onChange={(e) => {
+              setHideInstalled(e.target.checked);
+              writePref(HIDE_INSTALLED_KEY, String(e.target.checked));
+            }}
+          />{' '}
+          {t('addonsPage.hideInstalled')}
+        </label>
+        {listing && !loading && <span className="muted small" data-testid="classic-total">{t('classic.browse.results', { count: listing.totalCount })}</span>}
+        <span className="classic-toolbar-gap" />
+        <ViewModeSwitch view={view} onChange={setView} />
       </div>
       {error && <p className="form-error" data-testid="classic-browse-error">{error}</p>}
-      {!result ? (
+      {!listing ? (
         <div className="spinner-wrap"><Spinner /></div>
-      ) : result.addons.length === 0 ? (
+      ) : shown.length === 0 && !loading ? (
         <div className="empty-state" data-testid="classic-browse-empty">
           <i className="bi bi-search" aria-hidden="true" />
           <p>{t('classic.browse.empty')}</p>
         </div>
       ) : (
-        <div className={`classic-grid${loading ? ' loading' : ''}`} aria-busy={loading}>
-          {result.addons.map((addon) => (
+        <div className={`classic-grid view-${view}${loading && pagination === 'pages' ? ' loading' : ''}`} data-testid="classic-list" aria-busy={loading}>
+          {shown.map((addon) => (
             <AddonCard key={addon.id} addon={addon} providers={providers} place={place} installed={installedIds.has(addon.id)} onOpen={() => setDetails(addon)} />
           ))}
         </div>
       )}
-      {pages > 1 && (
-        <nav className="classic-pages" data-testid="classic-pages">
-          <button type="button" className="button button-ghost" disabled={page <= 1} onClick={() => setPage(page - 1)} data-testid="classic-prev">
-            <i className="bi bi-chevron-left" aria-hidden="true" />
-          </button>
-          <span>{t('classic.browse.page', { page, pages })}</span>
-          <button type="button" className="button button-ghost" disabled={page >= pages} onClick={() => setPage(page + 1)} data-testid="classic-next">
-            <i className="bi bi-chevron-right" aria-hidden="true" />
-          </button>
-        </nav>
-      )}
+      <div ref={listEnd} className="browse-list-end" />
+      {listing && loading && pagination === 'infinite' && listing.page >= 1 && <div className="spinner-wrap"><Spinner /></div>}
+      {pagination === 'pages' && listing && <PageNav page={listing.page} totalPages={totalPages} onGo={goTo} />}
       {details && <ClassicDetailsDialog addon={details} providers={providers} onClose={() => setDetails(null)} />}
     </div>
   );

@@ -1,0 +1,97 @@
+// @vitest-environment jsdom
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { I18nextProvider } from 'react-i18next';
+import { createStore } from 'zustand/vanilla';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { PAGINATION_EVENT, PAGINATION_KEY } from '@/components/browse/browsePrefs';
+import { i18n } from '@/i18n/i18n';
+import { BrowseClassic } from './BrowseClassic';
+import { installedStore, type ClassicProviders } from './classicPage';
+import type { CfAddon } from './model';
+import type { InstalledClassic } from './tracking';
+
+const GAME = '/games/browse';
+const place = { gameDir: GAME, expansion: 'wotlk-classic' };
+const addon = (id: number): CfAddon => ({ id, name: `Addon ${id}`, authors: [{ name: 'Ann' }] });
+const range = (from: number, to: number) => Array.from({ length: to - from + 1 }, (_, i) => addon(from + i));
+
+/** 45 results: pages of 20, 20 and 5; the second page repeats one addon of the first, as CurseForge does when the order shifts. */
+const PAGES: Record<number, CfAddon[]> = { 1: range(1, 20), 2: [addon(20), ...range(21, 39)], 3: range(40, 44) };
+
+function show() {
+  const searchAddons = vi.fn(async ({ page }: { page: number }) => ({ addons: PAGES[page] ?? [], totalCount: 45 }));
+  const providers = {
+    engine: { install: vi.fn(async () => true) },
+    service: { searchAddons, getCategories: async () => ({ parentCategories: [], childCategories: {} }) },
+    jobs: createStore(() => ({ jobs: {} })),
+  } as unknown as ClassicProviders;
+  render(
+    <I18nextProvider i18n={i18n}>
+      <BrowseClassic providers={providers} place={place} searchQuery="" />
+    </I18nextProvider>,
+  );
+  const ids = () => screen.queryAllByTestId('classic-card').map((card) => Number(card.getAttribute('data-addon-id')));
+  return { searchAddons, ids };
+}
+
+beforeEach(() => {
+  window.localStorage.clear();
+  installedStore(GAME).setState({ entries: [], updates: {}, loaded: true });
+});
+afterEach(cleanup);
+
+describe('Classic browse paging, views and hide-installed', () => {
+  it('infinite mode appends pages while the end of the list is in reach, each addon once', async () => {
+    // jsdom lays nothing out: the end of the list is always in view, so every page is asked for.
+    const { searchAddons, ids } = show();
+    await waitFor(() => expect(ids()).toHaveLength(44));
+    expect(ids()).toEqual(range(1, 44).map((a) => a.id));
+    expect(searchAddons.mock.calls.map(([options]) => options.page)).toEqual([1, 2, 3]);
+    expect(screen.queryByTestId('pager')).toBeNull();
+  });
+
+  it('pages mode shows one page at a time and the page input goes to a page', async () => {
+    window.localStorage.setItem(PAGINATION_KEY, 'pages');
+    const { searchAddons, ids } = show();
+    await waitFor(() => expect(ids()).toHaveLength(20));
+    expect(screen.getByTestId('pager').textContent).toContain('/ 3');
+    fireEvent.click(screen.getByTestId('pager-next'));
+    await waitFor(() => expect(ids()[0]).toBe(20));
+    expect(ids()).toHaveLength(20);
+    const input = screen.getByTestId('pager-input');
+    fireEvent.change(input, { target: { value: '9' } });
+    fireEvent.keyDown(input, { key: 'Enter' });
+    await waitFor(() => expect(ids()).toEqual(range(40, 44).map((a) => a.id)));
+    expect(searchAddons.mock.calls.map(([options]) => options.page)).toEqual([1, 2, 3]);
+  });
+
+  it('switching the paging mode in the settings starts again at page 1', async () => {
+    window.localStorage.setItem(PAGINATION_KEY, 'pages');
+    const { ids } = show();
+    await waitFor(() => expect(ids()).toHaveLength(20));
+    fireEvent.click(screen.getByTestId('pager-next'));
+    await waitFor(() => expect(ids()[0]).toBe(20));
+    act(() => {
+      window.localStorage.setItem(PAGINATION_KEY, 'infinite');
+      window.dispatchEvent(new CustomEvent(PAGINATION_EVENT, { detail: { mode: 'infinite' } }));
+    });
+    await waitFor(() => expect(ids()).toHaveLength(44));
+    expect(ids()[0]).toBe(1);
+  });
+
+  it('hide-installed leaves installed addons out and is remembered; the view is remembered', async () => {
+    window.localStorage.setItem(PAGINATION_KEY, 'pages');
+    installedStore(GAME).setState({ entries: [{ id: 2 }, { id: 5 }] as InstalledClassic[] });
+    const { ids } = show();
+    await waitFor(() => expect(ids()).toHaveLength(20));
+    fireEvent.click(screen.getByTestId('hide-installed'));
+    expect(ids()).not.toContain(2);
+    expect(ids()).not.toContain(5);
+    expect(ids()).toHaveLength(18);
+    expect(window.localStorage.getItem('brimvale_browse_hide_installed')).toBe('true');
+
+    fireEvent.click(screen.getByTestId('view-simple'));
+    expect(screen.getByTestId('classic-list').className).toContain('view-simple');
+    expect(window.localStorage.getItem('brimvale_browse_view_mode')).toBe('simple');
+  });
+});
