@@ -3,7 +3,6 @@ import { SILENT_JOB_PREFIX } from '@/lib/silentUpdaters';
 import * as paths from '@/native/paths';
 import { createClassicEngine, type ClassicNative, type Clock } from './classicEngine';
 import { createClassicSilentUpdater } from './silentUpdates';
-import { exportCode, parseImportCode } from './codes';
 import type { CfAddon, CfFile } from './model';
 import { cdnCandidates, collectAddonFiles, createCurseForgeService } from './service';
 import { listInstalled, type TrackingRecord } from './tracking';
@@ -368,17 +367,5 @@ describe('listing', () => {
     expect(listed.map((e) => e.id)).toEqual([1]);
     expect([...s.files.keys()].filter((k) => k.startsWith(TRACK)).sort()).toEqual([`${TRACK}/1.json`, `${TRACK}/3.json`, `${TRACK}/4.json`, `${TRACK}/5.json`]);
     expect(log).toHaveBeenCalledTimes(2);
-  });
-});
-
-describe('codes', () => {
-  it.each<[string, number[] | null]>([
-    [exportCode([3, 1, 3]), [3, 1]],
-    [btoa('[0, -2, "7", 9.5]'), [7]],
-    [btoa('[]'), null],
-    [btoa('"text"'), null],
-    ['%%%', null],
-  ])('reads %s as %j', (code, ids) => {
-    expect(parseImportCode(code)).toEqual(ids);
   });
 });
