@@ -103,11 +103,17 @@ function fakeWorld() {
       return { undoId, folders };
     },
     restoreStagedAddonFolders: async (dir, undoId) => {
-      for (const f of staged.get(undoId) ?? []) dirs.add(`${dir}/${f}`);
-      return { restored: staged.get(undoId) ?? [] } as never;
+      const batch = staged.get(undoId);
+      if (!batch) throw Object.assign(new Error('Undo batch not found'), { code: 'NOT_FOUND' });
+      for (const f of batch) dirs.add(`${dir}/${f}`);
+      staged.delete(undoId);
+      return { restored: batch } as never;
     },
     purgeStagedAddonFolders: async (_dir, undoId) => (staged.delete(undoId), null) as never,
-    purgeStaleAddonUndo: async () => null as never,
+    purgeStaleAddonUndo: async (_dir, keep = []) => {
+      for (const undoId of [...staged.keys()]) if (!keep.includes(undoId)) staged.delete(undoId);
+      return null as never;
+    },
     call: async (name, args) => {
       if (name === 'curseforge_addon_files') {
         if (curseforge.failFiles > 0) {
@@ -342,6 +348,8 @@ describe('delete with undo', () => {
     expect(s.files.has(`${TRACK}/78.json`)).toBe(true);
     expect((await s.engine.installed(s.place)).map((e) => e.id)).toEqual([78]);
 
+    // Opening My Addons again while Undo is on offer purges stale batches, not this one.
+    await s.engine.purgeStaleUndo(s.place);
     s.toasts.at(-1)?.options?.onAction?.();
     await s.advance(10);
     expect(s.dirs.has(`${ADDONS}/Bags`)).toBe(true);

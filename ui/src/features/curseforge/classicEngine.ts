@@ -136,6 +136,13 @@ export function createClassicEngine(deps: ClassicDeps) {
     if (!set) deleting.set(dirKey(gameDir), (set = new Set()));
     return set;
   };
+  /** Undo batches (per game directory) whose offer is still on screen: a stale purge keeps them. */
+  const offered = new Map<string, Set<string>>();
+  const offeredSet = (gameDir: string) => {
+    let set = offered.get(dirKey(gameDir));
+    if (!set) offered.set(dirKey(gameDir), (set = new Set()));
+    return set;
+  };
 
   function notify(place: ClassicPlace, message: string, type: ToastKind, options?: Parameters<Toast>[2]): void {
     if (!place.silent) deps.toast(message, type, options);
@@ -501,7 +508,9 @@ export function createClassicEngine(deps: ClassicDeps) {
       const text = trackingText(entry.record);
       const staged = await native.stageAddonFoldersForUndo(addonsDir, folders);
       const skip = skipSet(place.gameDir);
+      const batches = offeredSet(place.gameDir);
       skip.add(entry.id);
+      batches.add(staged.undoId);
       await native.deleteFile(path).catch((error: unknown) => log('[Classic] Could not delete the tracking file:', error));
       await refresh();
       notify(place, deleted, 'success', {
@@ -511,18 +520,21 @@ export function createClassicEngine(deps: ClassicDeps) {
           void (async () => {
             try {
               await native.restoreStagedAddonFolders(addonsDir, staged.undoId);
+              batches.delete(staged.undoId);
               await writeTracking(native, addonsDir, JSON.parse(text) as TrackingRecord);
               skip.delete(entry.id);
               await refresh();
               notify(place, t('classic.toasts.restored', { name: entry.title }), 'success');
             } catch (error) {
               skip.delete(entry.id);
+              batches.delete(staged.undoId);
               notify(place, t('classic.toasts.deleteFailed', { name: entry.title, error: messageOf(error) }), 'error');
             }
           })();
         },
         onExpire: () => {
           skip.delete(entry.id);
+          batches.delete(staged.undoId);
           void native.purgeStagedAddonFolders(addonsDir, staged.undoId).catch((error: unknown) => log('[Classic] Purge failed:', error));
         },
       });
@@ -537,11 +549,11 @@ export function createClassicEngine(deps: ClassicDeps) {
     return listInstalled(native, addonsDir, { nowMs: clock.now(), skip: skipSet(place.gameDir), log });
   }
 
-  /** On opening: purge undo batches of deletions no longer on offer. */
+  /** On opening: purge undo batches of deletions no longer on offer (a deletion whose Undo is still on screen keeps its batch). */
   async function purgeStaleUndo(place: ClassicPlace): Promise<void> {
     if (!place.gameDir) return;
     try {
-      await native.purgeStaleAddonUndo(await native.resolveAddonsDir(place.gameDir), []);
+      await native.purgeStaleAddonUndo(await native.resolveAddonsDir(place.gameDir), [...offeredSet(place.gameDir)]);
     } catch (error) {
       log('[Classic] Stale undo purge failed:', error);
     }
