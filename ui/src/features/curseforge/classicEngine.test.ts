@@ -358,6 +358,51 @@ describe('delete with undo', () => {
   });
 });
 
+describe('tracking files cut short', () => {
+  const record = (id: number, fileId: number) => JSON.stringify({ id, name: `A${id}`, modules: ['Kept'], installDate: '2025-01-01T00:00:00Z', fileId });
+  const torn = (text: string) => text.slice(0, 20);
+
+  it.each<[string, string | undefined, string | undefined, number | null]>([
+    ['a torn file is read from the complete copy beside it', torn(record(1, 11)), record(1, 12), 12],
+    ['only the copy: the first write stopped before the file', undefined, record(1, 12), 12],
+    ['a torn copy beside a whole file: the file', record(1, 11), torn(record(1, 12)), 11],
+    ['both torn: unreadable, not listed', torn(record(1, 11)), torn(record(1, 12)), null],
+  ])('%s', async (_what, file, copy, fileId) => {
+    const s = setup();
+    s.dirs.add(TRACK);
+    s.dirs.add(`${ADDONS}/Kept`);
+    if (file !== undefined) s.files.set(`${TRACK}/1.json`, file);
+    if (copy !== undefined) s.files.set(`${TRACK}/1.json.next`, copy);
+    const listed = await s.engine.installed(s.place);
+    expect(listed.map((e) => e.fileId)).toEqual(fileId === null ? [] : [fileId]);
+  });
+
+  it('an install over a torn file takes the record from the copy, and leaves one whole file', async () => {
+    const s = setup();
+    s.dirs.add(TRACK);
+    s.dirs.add(`${ADDONS}/Bags`);
+    s.files.set(`${TRACK}/77.json`, torn(record(77, 10)));
+    s.files.set(`${TRACK}/77.json.next`, JSON.stringify({ ...JSON.parse(record(77, 10)), modules: ['Bags'], disableUpdates: true }));
+    s.curseforge.files.set(77, [file(11, 1, '2024-02-01', ['3.4.4'])]);
+    s.archives.set('https://dl.test/11.zip', ['Bags']);
+    expect(await s.engine.install(addon, s.place)).toBe(true);
+    expect(tracked(s, 77)).toMatchObject({ fileId: 11, disableUpdates: true, installDate: '2025-01-01T00:00:00Z' });
+    expect(s.files.has(`${TRACK}/77.json.next`)).toBe(false);
+  });
+
+  it('deleting removes the copy too, so the addon does not come back', async () => {
+    const s = setup();
+    s.dirs.add(TRACK);
+    s.dirs.add(`${ADDONS}/Kept`);
+    s.files.set(`${TRACK}/1.json`, record(1, 11));
+    s.files.set(`${TRACK}/1.json.next`, record(1, 11));
+    const [entry] = await s.engine.installed(s.place);
+    await s.engine.remove(entry!, [entry!], s.place, async () => undefined);
+    s.toasts.at(-1)?.options?.onExpire?.();
+    expect(await s.engine.installed(s.place)).toEqual([]);
+  });
+});
+
 describe('listing', () => {
   it('skips unreadable files, deletes records whose folders are gone unless they are fresh', async () => {
     const s = setup();

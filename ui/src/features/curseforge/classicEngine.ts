@@ -21,10 +21,10 @@ import {
 import type { CurseForgeService } from './service';
 import {
   TrackingError,
+  deleteTracking,
   listInstalled,
   readTracking,
   recordFolders,
-  trackingPath,
   trackingText,
   writeTracking,
   type InstalledClassic,
@@ -497,10 +497,9 @@ export function createClassicEngine(deps: ClassicDeps) {
       const shared = new Set(others.filter((o) => o.id !== entry.id).flatMap((o) => o.modules.map((m) => m.toLowerCase())));
       const present = new Set((await native.readDir(addonsDir)).map((n) => n.toLowerCase()));
       const folders = recordFolders(entry.record).filter((f) => present.has(f.toLowerCase()) && !shared.has(f.toLowerCase()));
-      const path = trackingPath(native, addonsDir, entry.id);
       const deleted = t('classic.toasts.deleted', { name: entry.title });
       if (!folders.length) {
-        await native.deleteFile(path);
+        await deleteTracking(native, addonsDir, entry.id);
         await refresh();
         notify(place, deleted, 'success');
         return;
@@ -511,7 +510,7 @@ export function createClassicEngine(deps: ClassicDeps) {
       const batches = offeredSet(place.gameDir);
       skip.add(entry.id);
       batches.add(staged.undoId);
-      await native.deleteFile(path).catch((error: unknown) => log('[Classic] Could not delete the tracking file:', error));
+      await deleteTracking(native, addonsDir, entry.id).catch((error: unknown) => log('[Classic] Could not delete the tracking file:', error));
       await refresh();
       notify(place, deleted, 'success', {
         duration: UNDO_MS,
