@@ -1,8 +1,8 @@
 // The Classic addons tabs in browser mode, as a guest with a wotlk-classic server on the
 // sample game, against the stand-in CurseForge: browse by category, install (tracking file
-// on disk), install a mod whose files carry no download address, change version, an update
-// that gets a web page instead of an archive (nothing changes), a real update, and delete
-// with undo.
+// on disk), install a mod whose files carry no download address, change version, updates
+// that get a web page or a cut archive instead of an archive (nothing changes), a real
+// update, and delete with undo across a tab switch.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -92,6 +92,11 @@ async function classicFlow() {
   assert.deepEqual(bags.gameVersions, ['3.4.4']);
   assert.ok(existsSync(join(addonsDir(), 'BagWardenWotlk', 'BagWardenWotlk.toc')));
   await page.screenshot({ path: join(artifacts, 'classic-installed-card.png') });
+  // One of the first fixture mods, whose only wotlk file is for 3.4.3.
+  await card('Bag Sorter').getByTestId('classic-install').click();
+  await card('Bag Sorter').getByTestId('classic-card-installed').waitFor({ timeout: 30_000 });
+  assert.equal(tracked(1002).fileId, 5003);
+  assert.ok(existsSync(join(addonsDir(), 'BagSorter', 'BagSorter.toc')));
 
   // A mod whose files have no downloadUrl installs through the download-url API.
   await driver.click('classic-categories');
@@ -116,9 +121,9 @@ async function classicFlow() {
   await driver.waitFor('classic-details', { state: 'detached' });
   await driver.fill('global-search', '');
 
-  // My Addons: both listed; change Bag Warden's version to 3.4.3 and back.
+  // My Addons: all three listed; change Bag Warden's version to 3.4.3.
   await driver.click('tab-myAddons');
-  await until(async () => (await page.getByTestId('classic-installed-row').count()) === 2, 'two installed rows');
+  await until(async () => (await page.getByTestId('classic-installed-row').count()) === 3, 'three installed rows');
   await page.screenshot({ path: join(artifacts, 'classic-my-addons.png') });
   await row(2202).getByTestId('classic-row-menu').click();
   await driver.click('classic-menu-versions');
@@ -143,6 +148,15 @@ async function classicFlow() {
   assert.ok(existsSync(join(addonsDir(), 'CdnOnlyFrames', 'CdnOnlyFrames.toc')));
   await services.reset();
 
+  // The CDN cuts the archive short: the same, nothing changes.
+  await toastWith('Failed to update Cdn Only Frames').waitFor({ state: 'detached', timeout: 30_000 });
+  await services.faults({ match: { role: 'curseforgeCdn', path: '/files/*' }, fault: { truncate: 200 }, times: 50 });
+  await row(2201).getByTestId('classic-update').click();
+  await toastWith('Failed to update Cdn Only Frames').waitFor({ timeout: 30_000 });
+  assert.equal(readFileSync(trackingFile(2201), 'utf8'), outdated);
+  assert.ok(existsSync(join(addonsDir(), 'CdnOnlyFrames', 'CdnOnlyFrames.toc')));
+  await services.reset();
+
   // Now the update goes through (the files have no downloadUrl either).
   await row(2201).getByTestId('classic-update').click();
   await until(() => tracked(2201)?.fileId === 32012, 'the update to 1.1.0');
@@ -152,10 +166,15 @@ async function classicFlow() {
   await row(2202).getByTestId('classic-row-menu').click();
   await driver.click('classic-menu-delete');
   await until(() => !existsSync(join(addonsDir(), 'BagWardenWotlk')) && !existsSync(trackingFile(2202)), 'the deletion');
-  await until(async () => (await page.getByTestId('classic-installed-row').count()) === 1, 'one row left');
+  await until(async () => (await page.getByTestId('classic-installed-row').count()) === 2, 'two rows left');
   assert.ok(existsSync(trackingFile(2201)), 'the other tracking file stays');
   await page.screenshot({ path: join(artifacts, 'classic-deleted-undo.png') });
+  // Leaving My Addons and coming back while Undo is on offer keeps what Undo restores.
+  await driver.click('tab-browseAddons');
+  await driver.waitFor('classic-browse');
+  await driver.click('tab-myAddons');
+  await driver.waitFor('classic-installed');
   await toastWith('was deleted').locator('.toast-action').click();
   await until(() => existsSync(join(addonsDir(), 'BagWardenWotlk_Options')) && tracked(2202)?.fileId === 32021, 'the restore');
-  await until(async () => (await page.getByTestId('classic-installed-row').count()) === 2, 'both rows back');
+  await until(async () => (await page.getByTestId('classic-installed-row').count()) === 3, 'all three rows back');
 }
