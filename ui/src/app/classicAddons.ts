@@ -46,6 +46,7 @@ export async function installClassicAddons(): Promise<void> {
     openExternal: (url) => openExternal(url),
     revealFolder: async (gameDir, folder) => {
       const addonsDir = await native.resolveAddonsDir(gameDir);
+      if (folder && !(await native.readDir(addonsDir)).includes(folder)) throw new Error(`${folder} is not in AddOns`);
       await native.openDirectory(folder ? native.pathJoin(addonsDir, folder) : addonsDir);
     },
     addonsFolderProblem: async (gameDir) => {

@@ -16,7 +16,8 @@ interface MenuState {
   entry: Entry;
   x: number;
   y: number;
-  versions: boolean;
+  /** The open submenu, if any. */
+  sub: 'versions' | 'folders' | null;
 }
 
 function Row({ entry, providers, place, hasUpdate, onMenu }: { entry: Entry; providers: ClassicProviders; place: ClassicPlace; hasUpdate: boolean; onMenu: (event: React.MouseEvent) => void }) {
@@ -106,9 +107,18 @@ export function InstalledClassic({ providers, place, searchQuery }: { providers:
     }
   };
 
+  const browseFolder = async (folder: string) => {
+    try {
+      await providers.revealFolder(place.gameDir, folder);
+    } catch (error) {
+      console.warn('[Classic] Opening the folder failed:', error);
+      showToastMessage(t('addonsPage.menu.openFolderFailed'), 'error');
+    }
+  };
+
   const openMenu = (entry: Entry) => (event: React.MouseEvent) => {
     event.stopPropagation();
-    setMenu({ entry, x: Math.min(event.clientX, window.innerWidth - 240), y: Math.min(event.clientY, window.innerHeight - 320), versions: false });
+    setMenu({ entry, x: Math.min(event.clientX, window.innerWidth - 240), y: Math.min(event.clientY, window.innerHeight - 320), sub: null });
   };
 
   const item = (label: string, icon: string, testId: string, run: () => unknown, danger = false) => (
@@ -156,11 +166,11 @@ export function InstalledClassic({ providers, place, searchQuery }: { providers:
             setDetails({ id: menu.entry.id, name: menu.entry.title, ...(menu.entry.record.apiData as Partial<CfAddon>), links: menu.entry.record.links as CfAddon['links'] }),
           )}
           {expansion && (
-            <button type="button" className="menu-item" data-testid="classic-menu-versions" onClick={(e) => { e.stopPropagation(); setMenu({ ...menu, versions: !menu.versions }); }}>
+            <button type="button" className="menu-item" data-testid="classic-menu-versions" onClick={(e) => { e.stopPropagation(); setMenu({ ...menu, sub: menu.sub === 'versions' ? null : 'versions' }); }}>
               <i className="bi bi-clock-history" aria-hidden="true" /> {t('classic.actions.changeVersion')} <i className="bi bi-chevron-right menu-chevron" aria-hidden="true" />
             </button>
           )}
-          {menu.versions && expansion && (
+          {menu.sub === 'versions' && expansion && (
             <div className="menu-submenu" data-testid="classic-versions">
               {expansion.versions.map((version) =>
                 item(version, menu.entry.gameVersions.length === 1 && menu.entry.gameVersions[0] === version ? 'bi-check2' : 'bi-dot', `classic-version-${version}`, async () => {
@@ -180,7 +190,20 @@ export function InstalledClassic({ providers, place, searchQuery }: { providers:
           {item(t('classic.actions.reportProblems'), 'bi-bug', 'classic-menu-report', () =>
             menu.entry.websiteUrl ? providers.openExternal(menu.entry.websiteUrl) : showToastMessage(t('classic.errors.noUrl'), 'warning'),
           )}
-          {item(t('classic.actions.browseFolder'), 'bi-folder2-open', 'classic-menu-folder', () => providers.revealFolder(place.gameDir, menu.entry.modules[0] ?? ''))}
+          {menu.entry.modules.length > 1 ? (
+            <>
+              <button type="button" className="menu-item" data-testid="classic-menu-folder" onClick={(e) => { e.stopPropagation(); setMenu({ ...menu, sub: menu.sub === 'folders' ? null : 'folders' }); }}>
+                <i className="bi bi-folder2-open" aria-hidden="true" /> {t('classic.actions.browseFolder')} <i className="bi bi-chevron-right menu-chevron" aria-hidden="true" />
+              </button>
+              {menu.sub === 'folders' && (
+                <div className="menu-submenu" data-testid="classic-folders">
+                  {menu.entry.modules.map((folder) => item(folder, 'bi-folder', `classic-folder-${folder}`, () => browseFolder(folder)))}
+                </div>
+              )}
+            </>
+          ) : (
+            item(t('classic.actions.browseFolder'), 'bi-folder2-open', 'classic-menu-folder', () => browseFolder(menu.entry.modules[0] ?? ''))
+          )}
           {item(t('classic.actions.delete'), 'bi-trash', 'classic-menu-delete', () => providers.engine.remove(menu.entry, entries, place, refresh), true)}
         </div>
       )}
