@@ -20,7 +20,7 @@ interface MenuState {
   sub: 'versions' | 'folders' | null;
 }
 
-function Row({ entry, providers, place, hasUpdate, onMenu }: { entry: Entry; providers: ClassicProviders; place: ClassicPlace; hasUpdate: boolean; onMenu: (event: React.MouseEvent) => void }) {
+function Row({ entry, providers, place, hasUpdate, queued, onMenu }: { entry: Entry; providers: ClassicProviders; place: ClassicPlace; hasUpdate: boolean; queued: boolean; onMenu: (event: React.MouseEvent) => void }) {
   const { t } = useTranslation();
   const job = useJob(providers, place.gameDir, entry.id);
   const store = installedStore(place.gameDir);
@@ -45,12 +45,14 @@ function Row({ entry, providers, place, hasUpdate, onMenu }: { entry: Entry; pro
       </div>
       {job ? (
         <JobProgress job={job} />
+      ) : queued ? (
+        <span className="muted small" title={t('addonsPage.status.queuedTip')} data-testid="classic-queued">{t('addonsPage.status.queued')}</span>
       ) : hasUpdate ? (
         <button type="button" className="button" data-testid="classic-update" onClick={() => void update()}>
           <i className="bi bi-arrow-repeat" aria-hidden="true" /> {t('classic.actions.update')}
         </button>
       ) : (
-        <span className="muted small">{t('classic.installed.upToDate')}</span>
+        <span className="muted small" title={t('addonsPage.status.updatedTip')}>{t('classic.installed.upToDate')}</span>
       )}
       <button type="button" className="icon-button" aria-label={t('classic.actions.more')} data-testid="classic-row-menu" onClick={onMenu}>
         <i className="bi bi-three-dots-vertical" aria-hidden="true" />
@@ -67,6 +69,8 @@ export function InstalledClassic({ providers, place, searchQuery }: { providers:
   const [details, setDetails] = useState<CfAddon | null>(null);
   const [codes, setCodes] = useState<'import' | 'export' | null>(null);
   const [updatingAll, setUpdatingAll] = useState(false);
+  /** Addons still waiting their turn in Update All. */
+  const [queuedIds, setQueuedIds] = useState<ReadonlySet<number>>(new Set());
   const expansion = (() => {
     try {
       return classicExpansion(place.expansion);
@@ -99,9 +103,13 @@ export function InstalledClassic({ providers, place, searchQuery }: { providers:
 
   const updateAll = async () => {
     setUpdatingAll(true);
+    setQueuedIds(new Set(entries.filter((e) => !e.disableUpdates && updates[e.id]).map((e) => e.id)));
     try {
-      await providers.engine.updateAll(entries, new Map(Object.entries(updates).map(([id, file]) => [Number(id), file])), place);
+      await providers.engine.updateAll(entries, new Map(Object.entries(updates).map(([id, file]) => [Number(id), file])), place, (id) =>
+        setQueuedIds((now) => new Set([...now].filter((x) => x !== id))),
+      );
     } finally {
+      setQueuedIds(new Set());
       setUpdatingAll(false);
       await refresh();
     }
@@ -156,7 +164,7 @@ export function InstalledClassic({ providers, place, searchQuery }: { providers:
       ) : (
         <ul className="classic-list">
           {shown.map((entry) => (
-            <Row key={entry.id} entry={entry} providers={providers} place={place} hasUpdate={Boolean(updates[entry.id]) && !entry.disableUpdates} onMenu={openMenu(entry)} />
+            <Row key={entry.id} entry={entry} providers={providers} place={place} hasUpdate={Boolean(updates[entry.id]) && !entry.disableUpdates} queued={queuedIds.has(entry.id)} onMenu={openMenu(entry)} />
           ))}
         </ul>
       )}

@@ -318,6 +318,25 @@ describe('updates and version changes', () => {
     expect(s.dirs.has(`${ADDONS}/Bags`)).toBe(true);
   });
 
+  it('Update All updates each due addon in turn; one failure is reported at the end and the rest still update', async () => {
+    const s = setup();
+    await installed(s, [file(10, 1, '2024-01-01', ['3.4.4']), file(11, 1, '2024-02-01', ['3.4.4'])], 10);
+    const meter: CfAddon = { id: 78, name: 'Meter' };
+    s.curseforge.files.set(78, [file(20, 1, '2024-01-01', ['3.4.4'])]);
+    s.archives.set('https://dl.test/20.zip', ['Meter']);
+    await s.engine.install(meter, s.place);
+    s.curseforge.files.set(78, [file(20, 1, '2024-01-01', ['3.4.4']), file(21, 1, '2024-02-01', ['3.4.4'])]);
+    s.archives.set('https://dl.test/21.zip', 'html');
+    const entries = await s.engine.installed(s.place);
+    const updates = new Map((await Promise.all(entries.map(async (e) => [e.id, await s.engine.findUpdate(e, s.place)] as const))).filter((pair): pair is readonly [number, CfFile] => pair[1] !== null));
+    expect([...updates.keys()].sort()).toEqual([77, 78]);
+    const done: number[] = [];
+    await s.engine.updateAll(entries, updates, s.place, (id) => done.push(id));
+    expect(done).toEqual([77, 78]);
+    expect([tracked(s, 77).fileId, tracked(s, 78).fileId]).toEqual([11, 20]);
+    expect(s.toasts.at(-1)?.message).toBe('classic.toasts.updateAllFailed');
+  });
+
   it('a version change records the chosen version and file', async () => {
     const s = setup();
     const entry = await installed(s, [file(10, 1, '2024-01-01', ['3.4.3']), file(11, 1, '2024-02-01', ['3.4.4'])], 11);

@@ -558,7 +558,8 @@ export function createClassicEngine(deps: ClassicDeps) {
     }
   }
 
-  async function updateAll(entries: readonly InstalledClassic[], updates: ReadonlyMap<number, CfFile>, place: ClassicPlace): Promise<void> {
+  /** Updates every due addon in turn; `onDone` hears each one that is through, either way. */
+  async function updateAll(entries: readonly InstalledClassic[], updates: ReadonlyMap<number, CfFile>, place: ClassicPlace, onDone?: (id: number) => void): Promise<void> {
     const due = entries.filter((e) => !e.disableUpdates && updates.has(e.id));
     if (!due.length) {
       notify(place, t('classic.toasts.noUpdates'), 'info');
@@ -572,6 +573,7 @@ export function createClassicEngine(deps: ClassicDeps) {
         ok = false;
         log(`[Classic] Update of ${entry.title} failed:`, error);
       }
+      onDone?.(entry.id);
     }
     notify(place, t(ok ? 'classic.toasts.allUpdated' : 'classic.toasts.updateAllFailed'), ok ? 'success' : 'error');
   }
