@@ -20,7 +20,7 @@ interface MenuState {
   sub: 'versions' | 'folders' | null;
 }
 
-function Row({ entry, providers, place, hasUpdate, queued, onMenu }: { entry: Entry; providers: ClassicProviders; place: ClassicPlace; hasUpdate: boolean; queued: boolean; onMenu: (event: React.MouseEvent) => void }) {
+function Row({ entry, providers, place, hasUpdate, queued, onMenu, onOpen }: { entry: Entry; providers: ClassicProviders; place: ClassicPlace; hasUpdate: boolean; queued: boolean; onMenu: (event: React.MouseEvent) => void; onOpen: () => void }) {
   const { t } = useTranslation();
   const job = useJob(providers, place.gameDir, entry.id);
   const store = installedStore(place.gameDir);
@@ -30,8 +30,10 @@ function Row({ entry, providers, place, hasUpdate, queued, onMenu }: { entry: En
   };
   return (
     <li className="classic-row" data-testid="classic-installed-row" data-addon-id={entry.id} onContextMenu={(e) => { e.preventDefault(); onMenu(e); }}>
-      <Logo src={entry.featured_image} />
-      <div className="classic-row-text">
+      <button type="button" className="classic-row-open" data-testid="classic-row-open" onClick={onOpen} aria-label={t('classic.actions.details')}>
+        <Logo src={entry.featured_image} />
+      </button>
+      <div className="classic-row-text" onClick={onOpen}>
         <span className="classic-name" data-testid="classic-installed-title">{entry.title}</span>
         <span className="muted small">
           <span data-testid="classic-installed-version">{entry.localVersion}</span> · {entry.author}
@@ -98,7 +100,11 @@ export function InstalledClassic({ providers, place, searchQuery }: { providers:
 
   const refresh = () => refreshInstalled(providers.engine, place);
   const filter = searchQuery.trim().toLowerCase();
-  const shown = filter ? entries.filter((e) => e.title.toLowerCase().includes(filter)) : entries;
+  const matching = filter ? entries.filter((e) => e.title.toLowerCase().includes(filter)) : entries;
+  // Addons with an update first, each part in the listing's order.
+  const due = (e: Entry) => Boolean(updates[e.id]) && !e.disableUpdates;
+  const shown = [...matching.filter(due), ...matching.filter((e) => !due(e))];
+  const detailsOf = (entry: Entry): CfAddon => ({ id: entry.id, name: entry.title, ...(entry.record.apiData as Partial<CfAddon>), links: entry.record.links as CfAddon['links'] });
   const dueCount = entries.filter((e) => !e.disableUpdates && updates[e.id]).length;
 
   const updateAll = async () => {
@@ -164,14 +170,14 @@ export function InstalledClassic({ providers, place, searchQuery }: { providers:
       ) : (
         <ul className="classic-list">
           {shown.map((entry) => (
-            <Row key={entry.id} entry={entry} providers={providers} place={place} hasUpdate={Boolean(updates[entry.id]) && !entry.disableUpdates} queued={queuedIds.has(entry.id)} onMenu={openMenu(entry)} />
+            <Row key={entry.id} entry={entry} providers={providers} place={place} hasUpdate={Boolean(updates[entry.id]) && !entry.disableUpdates} queued={queuedIds.has(entry.id)} onMenu={openMenu(entry)} onOpen={() => setDetails(detailsOf(entry))} />
           ))}
         </ul>
       )}
       {menu && (
         <div className="context-menu" style={{ left: menu.x, top: menu.y }} data-testid="classic-menu" onClick={(e) => e.stopPropagation()}>
           {item(t('classic.actions.details'), 'bi-info-circle', 'classic-menu-details', () =>
-            setDetails({ id: menu.entry.id, name: menu.entry.title, ...(menu.entry.record.apiData as Partial<CfAddon>), links: menu.entry.record.links as CfAddon['links'] }),
+            setDetails(detailsOf(menu.entry)),
           )}
           {expansion && (
             <button type="button" className="menu-item" data-testid="classic-menu-versions" onClick={(e) => { e.stopPropagation(); setMenu({ ...menu, sub: menu.sub === 'versions' ? null : 'versions' }); }}>
