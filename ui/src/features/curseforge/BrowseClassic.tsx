@@ -277,7 +277,7 @@ export function BrowseClassic({ providers, place, searchQuery }: { providers: Cl
       <div ref={listEnd} className="browse-list-end" />
       {listing && loading && pagination === 'infinite' && listing.page >= 1 && <div className="spinner-wrap"><Spinner /></div>}
       {pagination === 'pages' && listing && <PageNav page={listing.page} totalPages={totalPages} onGo={goTo} />}
-      {details && <ClassicDetailsDialog addon={details} providers={providers} onClose={() => setDetails(null)} />}
+      {details && <ClassicDetailsDialog addon={details} providers={providers} place={place} onClose={() => setDetails(null)} />}
     </div>
   );
 }
