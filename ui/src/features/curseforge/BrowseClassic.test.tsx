@@ -10,16 +10,19 @@ import { installedStore, type ClassicProviders } from './classicPage';
 import type { CfAddon } from './model';
 import type { InstalledClassic } from './tracking';
 
-const GAME = '/games/browse';
-const place = { gameDir: GAME, expansion: 'wotlk-classic' };
+// Each test its own game folder: Browse keeps what it showed per folder for the page's lifetime.
+let GAME = '';
+let place = { gameDir: GAME, expansion: 'wotlk-classic' };
+let folders = 0;
 const addon = (id: number): CfAddon => ({ id, name: `Addon ${id}`, authors: [{ name: 'Ann' }] });
 const range = (from: number, to: number) => Array.from({ length: to - from + 1 }, (_, i) => addon(from + i));
 
 /** 45 results: pages of 20, 20 and 5; the second page repeats one addon of the first, as CurseForge does when the order shifts. */
 const PAGES: Record<number, CfAddon[]> = { 1: range(1, 20), 2: [addon(20), ...range(21, 39)], 3: range(40, 44) };
 
+const searchAddons = vi.fn(async ({ page }: { page: number }) => ({ addons: PAGES[page] ?? [], totalCount: 45 }));
+
 function show() {
-  const searchAddons = vi.fn(async ({ page }: { page: number }) => ({ addons: PAGES[page] ?? [], totalCount: 45 }));
   const providers = {
     engine: { install: vi.fn(async () => true) },
     service: { searchAddons, getCategories: async () => ({ parentCategories: [], childCategories: {} }) },
@@ -35,6 +38,9 @@ function show() {
 }
 
 beforeEach(() => {
+  GAME = `/games/browse-${++folders}`;
+  place = { gameDir: GAME, expansion: 'wotlk-classic' };
+  searchAddons.mockClear();
   window.localStorage.clear();
   installedStore(GAME).setState({ entries: [], updates: {}, loaded: true });
 });
@@ -48,6 +54,20 @@ describe('Classic browse paging, views and hide-installed', () => {
     expect(ids()).toEqual(range(1, 44).map((a) => a.id));
     expect(searchAddons.mock.calls.map(([options]) => options.page)).toEqual([1, 2, 3]);
     expect(screen.queryByTestId('pager')).toBeNull();
+  });
+
+  it('coming back shows what was left without asking again; another paging mode loads afresh', async () => {
+    const first = show();
+    await waitFor(() => expect(first.ids()).toHaveLength(44));
+    cleanup();
+    const again = show();
+    expect(again.ids()).toHaveLength(44);
+    expect(searchAddons).toHaveBeenCalledTimes(3);
+    cleanup();
+    window.localStorage.setItem(PAGINATION_KEY, 'pages');
+    const paged = show();
+    await waitFor(() => expect(paged.ids()).toHaveLength(20));
+    expect(searchAddons).toHaveBeenCalledTimes(4);
   });
 
   it('pages mode shows one page at a time and the page input goes to a page', async () => {

@@ -3,6 +3,7 @@ import { useTranslation } from 'react-i18next';
 import { useStore } from 'zustand';
 import { HIDE_INSTALLED_KEY, PAGINATION_EVENT, storedHideInstalled, storedPagination, storedView, writePref, type PaginationMode, type ViewMode } from '@/components/browse/browsePrefs';
 import { PageNav } from '@/components/browse/PageNav';
+import { scrollerOf } from '@/components/browse/scroller';
 import { useInfiniteScroll } from '@/components/browse/useInfiniteScroll';
 import { ViewModeSwitch } from '@/components/browse/ViewModeSwitch';
 import { Spinner } from '@/components/Spinner';
@@ -142,17 +143,34 @@ export function appendPage(shown: readonly CfAddon[], page: readonly CfAddon[]):
   return [...shown, ...page.filter((a) => !seen.has(a.id))];
 }
 
+/** What Browse showed when it was left, per expansion and game directory, for the page's lifetime. */
+interface Snapshot {
+  queryKey: string;
+  pagination: PaginationMode;
+  sort: number;
+  categories: number[];
+  listing: Listing;
+  scrollTop: number;
+}
+const snapshots = new Map<string, Snapshot>();
+
 export function BrowseClassic({ providers, place, searchQuery }: { providers: ClassicProviders; place: ClassicPlace; searchQuery: string }) {
   const { t } = useTranslation();
-  const [sort, setSort] = useState(DEFAULT_SORT);
-  const [categories, setCategories] = useState<number[]>([]);
+  const snapshotKey = `${place.expansion}|${place.gameDir.toLowerCase()}`;
+  // Coming back shows what was left, when it was taken in the same paging mode.
+  const [saved] = useState(() => {
+    const found = snapshots.get(snapshotKey);
+    return found && found.pagination === storedPagination() ? found : undefined;
+  });
+  const [sort, setSort] = useState(saved?.sort ?? DEFAULT_SORT);
+  const [categories, setCategories] = useState<number[]>(saved?.categories ?? []);
   const [view, setView] = useState<ViewMode>(storedView);
   const [hideInstalled, setHideInstalled] = useState(storedHideInstalled);
   const [pagination, setPagination] = useState<PaginationMode>(storedPagination);
   const [tree, setTree] = useState<CategoryTree | null>(null);
-  const [listing, setListing] = useState<Listing | null>(null);
+  const [listing, setListing] = useState<Listing | null>(saved?.listing ?? null);
   const [error, setError] = useState<string | null>(null);
-  const [loading, setLoading] = useState(true);
+  const [loading, setLoading] = useState(!saved);
   const [details, setDetails] = useState<CfAddon | null>(null);
   const search = useDebounced(searchQuery.trim(), SEARCH_DEBOUNCE_MS);
   const entries = useStore(installedStore(place.gameDir), (s) => s.entries);
@@ -162,6 +180,19 @@ export function BrowseClassic({ providers, place, searchQuery }: { providers: Cl
   const busy = useRef(false);
   const listEnd = useRef<HTMLDivElement>(null);
   const top = useRef<HTMLDivElement>(null);
+  const queryKey = `${place.expansion}|${sort}|${categoryKey}|${search}`;
+  const restoring = useRef(Boolean(saved));
+  const latest = useRef({ queryKey, pagination, sort, categories, listing });
+  latest.current = { queryKey, pagination, sort, categories, listing };
+
+  // Leaving keeps the listing and the scroll position for the next visit.
+  useEffect(
+    () => () => {
+      const now = latest.current;
+      if (now.listing) snapshots.set(snapshotKey, { ...now, listing: now.listing, scrollTop: scrollerOf(top.current)?.scrollTop ?? 0 });
+    },
+    [snapshotKey],
+  );
 
   useEffect(() => {
     loadCategories(providers.service).then(setTree, (e: unknown) => {
@@ -209,10 +240,20 @@ export function BrowseClassic({ providers, place, searchQuery }: { providers: Cl
     [providers.service, place.expansion, search, sort, categoryKey, t],
   );
 
-  // A new query, or another paging mode, starts again at page 1.
+  // A new query, or another paging mode, starts again at page 1; a restored listing of the same query stays.
   useEffect(() => {
+    if (restoring.current) {
+      restoring.current = false;
+      if (saved && saved.queryKey === latest.current.queryKey && saved.pagination === latest.current.pagination) {
+        requestAnimationFrame(() => {
+          const scroller = scrollerOf(top.current);
+          if (scroller) scroller.scrollTop = saved.scrollTop;
+        });
+        return;
+      }
+    }
     void load(1, true);
-  }, [load, pagination]);
+  }, [load, pagination, saved]);
 
   const totalPages = Math.max(1, Math.ceil((listing?.totalCount ?? 0) / PAGE_SIZE));
   useInfiniteScroll({
@@ -277,6 +318,11 @@ export function BrowseClassic({ providers, place, searchQuery }: { providers: Cl
       <div ref={listEnd} className="browse-list-end" />
       {listing && loading && pagination === 'infinite' && listing.page >= 1 && <div className="spinner-wrap"><Spinner /></div>}
       {pagination === 'pages' && listing && <PageNav page={listing.page} totalPages={totalPages} onGo={goTo} />}
+      {shown.length > 0 && (
+        <button type="button" className="button button-ghost classic-back-to-top" data-testid="back-to-top" onClick={() => top.current?.scrollIntoView?.({ block: 'start', behavior: 'smooth' })}>
+          <i className="bi bi-arrow-up" aria-hidden="true" /> {t('addonsPage.backToTop')}
+        </button>
+      )}
       {details && <ClassicDetailsDialog addon={details} providers={providers} place={place} onClose={() => setDetails(null)} />}
     </div>
   );
