@@ -19,7 +19,14 @@ let services, home, serve, context, page, work, game;
 
 const addonsDir = () => join(game, 'Interface', 'AddOns');
 const trackingFile = (id) => join(addonsDir(), '.brimvale-classic', `${id}.json`);
-const tracked = (id) => (existsSync(trackingFile(id)) ? JSON.parse(readFileSync(trackingFile(id), 'utf8')) : null);
+// null while there is none, or while the program is still writing it (the next poll reads it whole).
+const tracked = (id) => {
+  try {
+    return JSON.parse(readFileSync(trackingFile(id), 'utf8'));
+  } catch {
+    return null;
+  }
+};
 const card = (name) => page.locator('[data-testid="classic-card"]', { has: page.getByTestId('classic-card-name').getByText(name, { exact: true }) });
 const row = (id) => page.locator(`[data-testid="classic-installed-row"][data-addon-id="${id}"]`);
 const toastWith = (text) => page.getByTestId('toast').filter({ hasText: text });
