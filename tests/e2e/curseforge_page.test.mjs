@@ -83,7 +83,15 @@ async function classicFlow() {
   // Browse: one category, then install an addon with two folders.
   await driver.click('tab-browseAddons');
   await driver.waitFor('classic-card');
+  // The logos of the cards in view, before the picture is taken.
+  await until(() => page.evaluate(() => [...document.querySelectorAll('.classic-card .classic-logo')].slice(0, 4).every((img) => img.complete && img.naturalWidth > 0)), 'the logos');
   await page.screenshot({ path: join(artifacts, 'classic-browse.png') });
+  for (const view of ['simple', 'grid']) {
+    await driver.click(`view-${view}`);
+    await until(async () => (await page.getByTestId('classic-list').getAttribute('class')).includes(`view-${view}`), `the ${view} view`);
+    await page.screenshot({ path: join(artifacts, `classic-browse-${view}.png`) });
+  }
+  await driver.click('view-default');
   await driver.click('classic-categories');
   await page.getByTestId('classic-category-1020').locator('input').check();
   await until(async () => (await driver.text('classic-total')) === 'Addons found: 3', 'the Bags & Inventory results');
