@@ -337,6 +337,16 @@ describe('updates and version changes', () => {
     expect(s.toasts.at(-1)?.message).toBe('classic.toasts.updateAllFailed');
   });
 
+  it('the files of a version come from the next request when one fails; every request failing is reported', async () => {
+    const s = setup();
+    const entry = await installed(s, [file(10, 1, '2024-01-01', ['3.4.4']), file(11, 1, '2024-02-01', ['3.4.4'])], 10);
+    s.curseforge.failFiles = 2;
+    expect((await s.engine.findUpdate(entry, s.place))?.id).toBe(11);
+    s.curseforge.failFiles = 3;
+    expect(await s.engine.changeVersion(entry, '3.4.4', s.place)).toBe(false);
+    expect(s.toasts.at(-1)?.message).toContain('Unable to fetch files for version 3.4.4. Please try again in a moment.');
+  });
+
   it('a version change records the chosen version and file', async () => {
     const s = setup();
     const entry = await installed(s, [file(10, 1, '2024-01-01', ['3.4.3']), file(11, 1, '2024-02-01', ['3.4.4'])], 11);

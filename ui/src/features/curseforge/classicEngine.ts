@@ -398,16 +398,29 @@ export function createClassicEngine(deps: ClassicDeps) {
     };
   }
 
-  /** Files of one version: with the version filter, else all files filtered by it. */
+  /** Files of one version: the first request that answers any; throws only when every request failed. */
   async function filesForVersion(id: number, expansion: ClassicExpansion, version: string): Promise<CfFile[]> {
     const listing = (files: CfFile[]) => files.filter((f) => (f.gameVersions ?? []).includes(version));
-    try {
-      const filtered = listing(await service.getAddonFiles(id, expansion.typeId, version));
-      if (filtered.length) return filtered;
-    } catch (error) {
-      log('[Classic] Files with the version filter failed:', error);
+    // With the version, else with the type id, else unfiltered; each kept to the files listing the version.
+    const requests: [number | null, string | null][] = [
+      [expansion.typeId, version],
+      [expansion.typeId, null],
+      [null, null],
+    ];
+    let answered = false;
+    let lastError: unknown = null;
+    for (const [typeId, filter] of requests) {
+      try {
+        const files = listing(await service.getAddonFiles(id, typeId, filter));
+        answered = true;
+        if (files.length) return files;
+      } catch (error) {
+        lastError = error;
+        log('[Classic] A files request failed:', error);
+      }
     }
-    return listing(await service.getAddonFiles(id));
+    if (!answered) throw lastError;
+    return [];
   }
 
   /** The newer file for an entry, or null (updates disabled, nothing tracked, nothing newer). */
