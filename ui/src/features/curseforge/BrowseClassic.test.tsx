@@ -70,6 +70,16 @@ describe('Classic browse paging, views and hide-installed', () => {
     expect(searchAddons).toHaveBeenCalledTimes(4);
   });
 
+  it('a search that failed is asked again on coming back', async () => {
+    searchAddons.mockRejectedValueOnce(new Error('CurseForge API error: 503'));
+    show();
+    await screen.findByTestId('classic-browse-error');
+    cleanup();
+    const again = show();
+    await waitFor(() => expect(again.ids()).toHaveLength(44));
+    expect(screen.queryByTestId('classic-browse-error')).toBeNull();
+  });
+
   it('pages mode shows one page at a time and the page input goes to a page', async () => {
     window.localStorage.setItem(PAGINATION_KEY, 'pages');
     const { searchAddons, ids } = show();

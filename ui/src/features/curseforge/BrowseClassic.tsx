@@ -172,6 +172,7 @@ export function BrowseClassic({ providers, place, searchQuery }: { providers: Cl
   const [error, setError] = useState<string | null>(null);
   const [loading, setLoading] = useState(!saved);
   const [details, setDetails] = useState<CfAddon | null>(null);
+  const [failed, setFailed] = useState(false);
   const search = useDebounced(searchQuery.trim(), SEARCH_DEBOUNCE_MS);
   const entries = useStore(installedStore(place.gameDir), (s) => s.entries);
   const installedIds = useMemo(() => new Set(entries.map((e) => e.id)), [entries]);
@@ -182,14 +183,15 @@ export function BrowseClassic({ providers, place, searchQuery }: { providers: Cl
   const top = useRef<HTMLDivElement>(null);
   const queryKey = `${place.expansion}|${sort}|${categoryKey}|${search}`;
   const restoring = useRef(Boolean(saved));
-  const latest = useRef({ queryKey, pagination, sort, categories, listing });
-  latest.current = { queryKey, pagination, sort, categories, listing };
+  const latest = useRef({ queryKey, pagination, sort, categories, listing, failed });
+  latest.current = { queryKey, pagination, sort, categories, listing, failed };
 
-  // Leaving keeps the listing and the scroll position for the next visit.
+  // Leaving keeps the listing and the scroll position for the next visit; a failed search is asked again.
   useEffect(
     () => () => {
-      const now = latest.current;
-      if (now.listing) snapshots.set(snapshotKey, { ...now, listing: now.listing, scrollTop: scrollerOf(top.current)?.scrollTop ?? 0 });
+      const { failed, ...now } = latest.current;
+      if (now.listing && !failed) snapshots.set(snapshotKey, { ...now, listing: now.listing, scrollTop: scrollerOf(top.current)?.scrollTop ?? 0 });
+      else snapshots.delete(snapshotKey);
     },
     [snapshotKey],
   );
@@ -225,9 +227,11 @@ export function BrowseClassic({ providers, place, searchQuery }: { providers: Cl
           categories: categoryKey ? categoryKey.split(',').map(Number) : [],
         });
         if (id !== request.current) return;
+        setFailed(false);
         setListing((now) => ({ addons: replace || !now ? answer.addons : appendPage(now.addons, answer.addons), page, totalCount: answer.totalCount }));
       } catch (e) {
         if (id !== request.current) return;
+        setFailed(true);
         setListing({ addons: [], page, totalCount: 0 });
         setError(`${t('classic.browse.fetchFailed')}${(e as Error)?.message ?? String(e)}`);
       } finally {
