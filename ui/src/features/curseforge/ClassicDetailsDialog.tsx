@@ -64,7 +64,11 @@ export function ClassicDetailsDialog({ addon, providers, place, onClose }: { add
               {categories.slice(0, SHOWN_CATEGORIES).map((name) => (
                 <span key={name} className="badge">{name}</span>
               ))}
-              {categories.length > SHOWN_CATEGORIES && <span className="badge">+{categories.length - SHOWN_CATEGORIES}</span>}
+              {categories.length > SHOWN_CATEGORIES && (
+                <span className="badge" title={categories.slice(SHOWN_CATEGORIES).join(', ')} data-testid="classic-details-more-categories">
+                  +{categories.length - SHOWN_CATEGORIES}
+                </span>
+              )}
             </div>
             <p data-testid="classic-details-summary">{summary || t('classic.details.noDescription')}</p>
             {(full.screenshots ?? []).length > 0 && (
