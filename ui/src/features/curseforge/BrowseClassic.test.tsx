@@ -24,7 +24,7 @@ const searchAddons = vi.fn(async ({ page }: { page: number }) => ({ addons: PAGE
 
 function show() {
   const providers = {
-    engine: { install: vi.fn(async () => true) },
+    engine: { install: vi.fn(async () => true), installed: async () => [] },
     service: { searchAddons, getCategories: async () => ({ parentCategories: [], childCategories: {} }) },
     jobs: createStore(() => ({ jobs: {} })),
   } as unknown as ClassicProviders;
@@ -34,7 +34,7 @@ function show() {
     </I18nextProvider>,
   );
   const ids = () => screen.queryAllByTestId('classic-card').map((card) => Number(card.getAttribute('data-addon-id')));
-  return { searchAddons, ids };
+  return { searchAddons, ids, providers };
 }
 
 beforeEach(() => {
@@ -78,6 +78,25 @@ describe('Classic browse paging, views and hide-installed', () => {
     const again = show();
     await waitFor(() => expect(again.ids()).toHaveLength(44));
     expect(screen.queryByTestId('classic-browse-error')).toBeNull();
+  });
+
+  it('right-clicking a card offers Install and details, or the installed addon\'s menu', async () => {
+    window.localStorage.setItem(PAGINATION_KEY, 'pages');
+    installedStore(GAME).setState({ entries: [{ id: 2, title: 'Addon 2', gameVersions: ['3.4.4'], modules: ['A2'], record: {} }] as unknown as InstalledClassic[] });
+    const { ids, providers } = show();
+    await waitFor(() => expect(ids()).toHaveLength(20));
+    const card = (id: number) => screen.getAllByTestId('classic-card').find((c) => c.getAttribute('data-addon-id') === String(id))!;
+    const menuItems = () => [...screen.getByTestId('classic-menu').querySelectorAll('.menu-item')].map((b) => b.getAttribute('data-testid'));
+
+    fireEvent.contextMenu(card(2));
+    expect(menuItems()).toEqual(['classic-menu-details', 'classic-menu-versions', 'classic-menu-toggle', 'classic-menu-view', 'classic-menu-report', 'classic-menu-folder', 'classic-menu-delete']);
+    fireEvent.keyDown(window, { key: 'Escape' });
+    expect(screen.queryByTestId('classic-menu')).toBeNull();
+
+    fireEvent.contextMenu(card(3));
+    expect(menuItems()).toEqual(['classic-menu-install', 'classic-menu-details']);
+    fireEvent.click(screen.getByTestId('classic-menu-install'));
+    await waitFor(() => expect(providers.engine.install).toHaveBeenCalledWith(expect.objectContaining({ id: 3 }), place));
   });
 
   it('pages mode shows one page at a time and the page input goes to a page', async () => {

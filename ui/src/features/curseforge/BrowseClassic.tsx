@@ -11,6 +11,7 @@ import type { ClassicPlace } from './classicEngine';
 import { refreshInstalled, installedStore, type ClassicProviders } from './classicPage';
 import { DEFAULT_SORT, PAGE_SIZE, SORT_OPTIONS } from './expansions';
 import { ClassicDetailsDialog } from './ClassicDetailsDialog';
+import { ClassicMenu, menuAt, type MenuTarget } from './ClassicMenu';
 import { JobProgress, Logo, useJob } from './JobProgress';
 import type { CategoryTree, CfAddon } from './model';
 import type { CurseForgeService } from './service';
@@ -97,14 +98,22 @@ function CategoryPicker({ tree, selected, onChange }: { tree: CategoryTree | nul
   );
 }
 
-function AddonCard({ addon, providers, place, installed, onOpen }: { addon: CfAddon; providers: ClassicProviders; place: ClassicPlace; installed: boolean; onOpen: () => void }) {
+function AddonCard({ addon, providers, place, installed, onOpen, onMenu }: { addon: CfAddon; providers: ClassicProviders; place: ClassicPlace; installed: boolean; onOpen: () => void; onMenu: (event: React.MouseEvent) => void }) {
   const { t } = useTranslation();
   const job = useJob(providers, place.gameDir, addon.id);
   const install = async () => {
     if (await providers.engine.install(addon, place)) await refreshInstalled(providers.engine, place, { checkUpdates: false });
   };
   return (
-    <article className="classic-card" data-testid="classic-card" data-addon-id={addon.id}>
+    <article
+      className="classic-card"
+      data-testid="classic-card"
+      data-addon-id={addon.id}
+      onContextMenu={(e) => {
+        e.preventDefault();
+        onMenu(e);
+      }}
+    >
       <button type="button" className="classic-card-main" onClick={onOpen}>
         <Logo src={addon.logo?.thumbnailUrl || addon.logo?.url} />
         <span className="classic-card-text">
@@ -172,6 +181,8 @@ export function BrowseClassic({ providers, place, searchQuery }: { providers: Cl
   const [error, setError] = useState<string | null>(null);
   const [loading, setLoading] = useState(!saved);
   const [details, setDetails] = useState<CfAddon | null>(null);
+  const [menu, setMenu] = useState<MenuTarget | null>(null);
+  const closeMenu = useCallback(() => setMenu(null), []);
   const [failed, setFailed] = useState(false);
   const search = useDebounced(searchQuery.trim(), SEARCH_DEBOUNCE_MS);
   const entries = useStore(installedStore(place.gameDir), (s) => s.entries);
@@ -315,7 +326,18 @@ export function BrowseClassic({ providers, place, searchQuery }: { providers: Cl
       ) : (
         <div className={`classic-grid view-${view}${loading && pagination === 'pages' ? ' loading' : ''}`} data-testid="classic-list" aria-busy={loading}>
           {shown.map((addon) => (
-            <AddonCard key={addon.id} addon={addon} providers={providers} place={place} installed={installedIds.has(addon.id)} onOpen={() => setDetails(addon)} />
+            <AddonCard
+              key={addon.id}
+              addon={addon}
+              providers={providers}
+              place={place}
+              installed={installedIds.has(addon.id)}
+              onOpen={() => setDetails(addon)}
+              onMenu={(event) => {
+                event.stopPropagation();
+                setMenu({ ...menuAt(event), addon, entry: entries.find((e) => e.id === addon.id) });
+              }}
+            />
           ))}
         </div>
       )}
@@ -327,6 +349,7 @@ export function BrowseClassic({ providers, place, searchQuery }: { providers: Cl
           <i className="bi bi-arrow-up" aria-hidden="true" /> {t('addonsPage.backToTop')}
         </button>
       )}
+      {menu && <ClassicMenu target={menu} providers={providers} place={place} onClose={closeMenu} onDetails={setDetails} />}
       {details && <ClassicDetailsDialog addon={details} providers={providers} place={place} onClose={() => setDetails(null)} />}
     </div>
   );

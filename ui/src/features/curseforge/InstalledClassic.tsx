@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'react';
+import { useCallback, useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useStore } from 'zustand';
 import { Spinner } from '@/components/Spinner';
@@ -7,18 +7,10 @@ import type { ClassicPlace } from './classicEngine';
 import { installedStore, refreshInstalled, type ClassicProviders } from './classicPage';
 import { ClassicCodesDialog } from './ClassicCodesDialog';
 import { ClassicDetailsDialog } from './ClassicDetailsDialog';
-import { classicExpansion } from './expansions';
+import { ClassicMenu, detailsOf, menuAt, type MenuTarget } from './ClassicMenu';
 import { JobProgress, Logo, useJob } from './JobProgress';
 import type { CfAddon } from './model';
 import type { InstalledClassic as Entry } from './tracking';
-
-interface MenuState {
-  entry: Entry;
-  x: number;
-  y: number;
-  /** The open submenu, if any. */
-  sub: 'versions' | 'folders' | null;
-}
 
 function Row({ entry, providers, place, hasUpdate, queued, onMenu, onOpen }: { entry: Entry; providers: ClassicProviders; place: ClassicPlace; hasUpdate: boolean; queued: boolean; onMenu: (event: React.MouseEvent) => void; onOpen: () => void }) {
   const { t } = useTranslation();
@@ -67,36 +59,18 @@ export function InstalledClassic({ providers, place, searchQuery }: { providers:
   const { t } = useTranslation();
   const store = installedStore(place.gameDir);
   const { entries, updates, loaded } = useStore(store);
-  const [menu, setMenu] = useState<MenuState | null>(null);
+  const [menu, setMenu] = useState<MenuTarget | null>(null);
+  const closeMenu = useCallback(() => setMenu(null), []);
   const [details, setDetails] = useState<CfAddon | null>(null);
   const [codes, setCodes] = useState<'import' | 'export' | null>(null);
   const [updatingAll, setUpdatingAll] = useState(false);
   /** Addons still waiting their turn in Update All. */
   const [queuedIds, setQueuedIds] = useState<ReadonlySet<number>>(new Set());
-  const expansion = (() => {
-    try {
-      return classicExpansion(place.expansion);
-    } catch {
-      return null;
-    }
-  })();
-
   useEffect(() => {
     void providers.engine.purgeStaleUndo(place).then(() => refreshInstalled(providers.engine, place));
     return providers.onSilentUpdatesCompleted(() => void refreshInstalled(providers.engine, place));
     // eslint-disable-next-line react-hooks/exhaustive-deps -- one reading per game directory
   }, [place.gameDir, place.expansion, providers]);
-
-  useEffect(() => {
-    if (!menu) return;
-    const close = () => setMenu(null);
-    window.addEventListener('click', close);
-    window.addEventListener('keydown', close);
-    return () => {
-      window.removeEventListener('click', close);
-      window.removeEventListener('keydown', close);
-    };
-  }, [menu]);
 
   const refresh = () => refreshInstalled(providers.engine, place);
   const filter = searchQuery.trim().toLowerCase();
@@ -104,7 +78,6 @@ export function InstalledClassic({ providers, place, searchQuery }: { providers:
   // Addons with an update first, each part in the listing's order.
   const due = (e: Entry) => Boolean(updates[e.id]) && !e.disableUpdates;
   const shown = [...matching.filter(due), ...matching.filter((e) => !due(e))];
-  const detailsOf = (entry: Entry): CfAddon => ({ id: entry.id, name: entry.title, ...(entry.record.apiData as Partial<CfAddon>), links: entry.record.links as CfAddon['links'] });
   const dueCount = entries.filter((e) => !e.disableUpdates && updates[e.id]).length;
 
   const updateAll = async () => {
@@ -121,25 +94,10 @@ export function InstalledClassic({ providers, place, searchQuery }: { providers:
     }
   };
 
-  const browseFolder = async (folder: string) => {
-    try {
-      await providers.revealFolder(place.gameDir, folder);
-    } catch (error) {
-      console.warn('[Classic] Opening the folder failed:', error);
-      showToastMessage(t('addonsPage.menu.openFolderFailed'), 'error');
-    }
-  };
-
   const openMenu = (entry: Entry) => (event: React.MouseEvent) => {
     event.stopPropagation();
-    setMenu({ entry, x: Math.min(event.clientX, window.innerWidth - 240), y: Math.min(event.clientY, window.innerHeight - 320), sub: null });
+    setMenu({ ...menuAt(event), addon: detailsOf(entry), entry });
   };
-
-  const item = (label: string, icon: string, testId: string, run: () => unknown, danger = false) => (
-    <button type="button" className={`menu-item${danger ? ' danger' : ''}`} data-testid={testId} onClick={(e) => { e.stopPropagation(); setMenu(null); void run(); }}>
-      <i className={`bi ${icon}`} aria-hidden="true" /> {label}
-    </button>
-  );
 
   if (!loaded) return <div className="spinner-wrap"><Spinner /></div>;
   return (
@@ -174,53 +132,7 @@ export function InstalledClassic({ providers, place, searchQuery }: { providers:
           ))}
         </ul>
       )}
-      {menu && (
-        <div className="context-menu" style={{ left: menu.x, top: menu.y }} data-testid="classic-menu" onClick={(e) => e.stopPropagation()}>
-          {item(t('classic.actions.details'), 'bi-info-circle', 'classic-menu-details', () =>
-            setDetails(detailsOf(menu.entry)),
-          )}
-          {expansion && (
-            <button type="button" className="menu-item" data-testid="classic-menu-versions" onClick={(e) => { e.stopPropagation(); setMenu({ ...menu, sub: menu.sub === 'versions' ? null : 'versions' }); }}>
-              <i className="bi bi-clock-history" aria-hidden="true" /> {t('classic.actions.changeVersion')} <i className="bi bi-chevron-right menu-chevron" aria-hidden="true" />
-            </button>
-          )}
-          {menu.sub === 'versions' && expansion && (
-            <div className="menu-submenu" data-testid="classic-versions">
-              {expansion.versions.map((version) =>
-                item(version, menu.entry.gameVersions.length === 1 && menu.entry.gameVersions[0] === version ? 'bi-check2' : 'bi-dot', `classic-version-${version}`, async () => {
-                  await providers.engine.changeVersion(menu.entry, version, place);
-                  await refresh();
-                }),
-              )}
-            </div>
-          )}
-          {item(menu.entry.disableUpdates ? t('classic.actions.enableUpdates') : t('classic.actions.disableUpdates'), 'bi-toggle-on', 'classic-menu-toggle', async () => {
-            await providers.engine.toggleUpdates(menu.entry, place);
-            await refresh();
-          })}
-          {item(t('classic.actions.viewOnCurseForge'), 'bi-box-arrow-up-right', 'classic-menu-view', () =>
-            providers.openExternal(menu.entry.websiteUrl || `https://www.curseforge.com/projects/${menu.entry.id}`),
-          )}
-          {item(t('classic.actions.reportProblems'), 'bi-bug', 'classic-menu-report', () =>
-            menu.entry.websiteUrl ? providers.openExternal(menu.entry.websiteUrl) : showToastMessage(t('classic.errors.noUrl'), 'warning'),
-          )}
-          {menu.entry.modules.length > 1 ? (
-            <>
-              <button type="button" className="menu-item" data-testid="classic-menu-folder" onClick={(e) => { e.stopPropagation(); setMenu({ ...menu, sub: menu.sub === 'folders' ? null : 'folders' }); }}>
-                <i className="bi bi-folder2-open" aria-hidden="true" /> {t('classic.actions.browseFolder')} <i className="bi bi-chevron-right menu-chevron" aria-hidden="true" />
-              </button>
-              {menu.sub === 'folders' && (
-                <div className="menu-submenu" data-testid="classic-folders">
-                  {menu.entry.modules.map((folder) => item(folder, 'bi-folder', `classic-folder-${folder}`, () => browseFolder(folder)))}
-                </div>
-              )}
-            </>
-          ) : (
-            item(t('classic.actions.browseFolder'), 'bi-folder2-open', 'classic-menu-folder', () => browseFolder(menu.entry.modules[0] ?? ''))
-          )}
-          {item(t('classic.actions.delete'), 'bi-trash', 'classic-menu-delete', () => providers.engine.remove(menu.entry, entries, place, refresh), true)}
-        </div>
-      )}
+      {menu && <ClassicMenu target={menu} providers={providers} place={place} onClose={closeMenu} onDetails={setDetails} />}
       {details && <ClassicDetailsDialog addon={details} providers={providers} onClose={() => setDetails(null)} />}
       {codes && <ClassicCodesDialog mode={codes} providers={providers} place={place} entries={entries} onClose={() => setCodes(null)} />}
     </div>
