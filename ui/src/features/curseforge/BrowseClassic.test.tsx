@@ -89,7 +89,7 @@ describe('Classic browse paging, views and hide-installed', () => {
     const menuItems = () => [...screen.getByTestId('classic-menu').querySelectorAll('.menu-item')].map((b) => b.getAttribute('data-testid'));
 
     fireEvent.contextMenu(card(2));
-    expect(menuItems()).toEqual(['classic-menu-details', 'classic-menu-versions', 'classic-menu-toggle', 'classic-menu-view', 'classic-menu-report', 'classic-menu-folder', 'classic-menu-delete']);
+    expect(menuItems()).toEqual(['classic-menu-reinstall', 'classic-menu-details', 'classic-menu-versions', 'classic-menu-toggle', 'classic-menu-view', 'classic-menu-report', 'classic-menu-folder', 'classic-menu-delete']);
     fireEvent.keyDown(window, { key: 'Escape' });
     expect(screen.queryByTestId('classic-menu')).toBeNull();
 

@@ -1,5 +1,5 @@
 // The context menu of a Classic addon, on My Addons rows and Browse cards: the installed
-// variant (details, Change Version, updates on/off, CurseForge links, folders, delete) or,
+// variant (reinstall, details, Change Version, updates on/off, CurseForge links, folders, delete) or,
 // for an addon not installed, Install and details.
 import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
@@ -83,6 +83,9 @@ export function ClassicMenu({ target, providers, place, onClose, onDetails }: { 
         </>
       ) : (
         <>
+          {item(t('addonsPage.menu.reinstall'), 'bi-arrow-clockwise', 'classic-menu-reinstall', async () => {
+            if (await providers.engine.install(detailsOf(entry), place)) await refresh();
+          })}
           {item(t('classic.actions.details'), 'bi-info-circle', 'classic-menu-details', () => onDetails(detailsOf(entry)))}
           {expansion && opener(t('classic.actions.changeVersion'), 'bi-clock-history', 'classic-menu-versions', 'versions')}
           {sub === 'versions' && expansion && (
