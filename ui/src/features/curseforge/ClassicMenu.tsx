@@ -1,7 +1,7 @@
 // The context menu of a Classic addon, on My Addons rows and Browse cards: the installed
 // variant (reinstall, details, Change Version, updates on/off, CurseForge links, folders, delete) or,
 // for an addon not installed, Install and details.
-import { useEffect, useState } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { showToastMessage } from '@/components/toasts/toastStore';
 import type { ClassicPlace } from './classicEngine';
@@ -42,6 +42,14 @@ export function ClassicMenu({ target, providers, place, onClose, onDetails }: { 
   const { entry, addon } = target;
   const expansion = expansionOf(place.expansion);
   const refresh = () => refreshInstalled(providers.engine, place);
+  const box = useRef<HTMLDivElement>(null);
+  const [top, setTop] = useState(target.y);
+
+  // A menu (or an opened submenu) that would run past the bottom of the window moves up.
+  useLayoutEffect(() => {
+    const height = box.current?.getBoundingClientRect().height ?? 0;
+    setTop(Math.max(8, Math.min(target.y, window.innerHeight - height - 8)));
+  }, [target.y, sub]);
 
   useEffect(() => {
     // Closes on any click elsewhere or any key.
@@ -73,7 +81,7 @@ export function ClassicMenu({ target, providers, place, onClose, onDetails }: { 
   };
 
   return (
-    <div className="context-menu" style={{ left: target.x, top: target.y }} data-testid="classic-menu" onClick={(e) => e.stopPropagation()}>
+    <div ref={box} className="context-menu classic-menu" style={{ left: target.x, top }} data-testid="classic-menu" onClick={(e) => e.stopPropagation()}>
       {!entry ? (
         <>
           {item(t('addonsPage.menu.install'), 'bi-download', 'classic-menu-install', async () => {
