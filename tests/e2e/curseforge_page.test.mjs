@@ -1,12 +1,13 @@
 // The Classic addons tabs in browser mode, as a guest with a wotlk-classic server on the
-// sample game, against the stand-in CurseForge: browse by category, install (tracking file
+// sample game, against the stand-in CurseForge: a read-only AddOns folder fixed from the
+// permission dialog, browse by category, install (tracking file
 // on disk), install a mod whose files carry no download address, change version, updates
 // that get a web page or a cut archive instead of an archive (nothing changes), a real
 // update, and delete with undo across a tab switch.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, mkdtempSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -78,7 +79,17 @@ async function classicFlow() {
     s_realmlist: 'logon.classic-realm.localhost', s_image: 'public/default-image.jpg', s_order: 0,
   };
   assert.equal((await invokeFromPage(page, 'store_guest_session', { guestData: { servers: [server] } })).result.success, true);
+
+  // A read-only AddOns folder: opening the page offers to fix it, and the fix makes it writable.
+  chmodSync(addonsDir(), 0o555);
   await openServer();
+  await driver.waitFor('folder-permission-dialog');
+  assert.match(await driver.text('folder-permission-dialog'), /AddOns folder is read-only/);
+  await page.screenshot({ path: join(artifacts, 'classic-permission-dialog.png') });
+  await driver.click('permission-fix');
+  await toastWith('AddOns folder permissions fixed.').waitFor({ timeout: 30_000 });
+  await driver.waitFor('folder-permission-dialog', { state: 'detached' });
+  assert.ok(statSync(addonsDir()).mode & 0o200, 'the owner may write again');
 
   // Browse: one category, then install an addon with two folders.
   await driver.click('tab-browseAddons');
@@ -112,6 +123,11 @@ async function classicFlow() {
   await card('Bag Sorter').getByTestId('classic-card-installed').waitFor({ timeout: 30_000 });
   assert.equal(tracked(1002).fileId, 5003);
   assert.ok(existsSync(join(addonsDir(), 'BagSorter', 'BagSorter.toc')));
+  // Hide installed leaves only the third.
+  await page.getByTestId('hide-installed').check();
+  await until(async () => (await page.getByTestId('classic-card-name').allTextContents()).join() === 'Chat Tidy Wotlk', 'only the addon not installed');
+  await page.getByTestId('hide-installed').uncheck();
+  await until(async () => (await page.getByTestId('classic-card').count()) === 3, 'all three again');
 
   // A mod whose files have no downloadUrl installs through the download-url API.
   await driver.click('classic-categories');
