@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { act, cleanup, render, screen, waitFor } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { I18nextProvider } from 'react-i18next';
 import { createStore } from 'zustand/vanilla';
 import { afterEach, describe, expect, it, vi } from 'vitest';
@@ -40,6 +40,17 @@ describe('the permission dialogs of the Classic tabs', () => {
     expect(dialog.textContent).toContain('Permission denied');
     expect(screen.getByTestId('permission-fix').textContent).toBe('Fix Automatically');
     expect(addonsFolderProblem).toHaveBeenCalledWith('/games/locked');
+  });
+
+  it('once closed, the folder dialog is not offered again by the other tab while the folder stays read-only', async () => {
+    show('/games/closed', 'Permission denied');
+    await screen.findByTestId('folder-permission-dialog');
+    fireEvent.click(screen.getByText('Close'));
+    cleanup();
+    const { addonsFolderProblem } = show('/games/closed', 'Permission denied');
+    await waitFor(() => expect(addonsFolderProblem).toHaveBeenCalled());
+    await act(async () => undefined);
+    expect(screen.queryByTestId('folder-permission-dialog')).toBeNull();
   });
 
   it('a writable folder opens nothing; an operation that hits a protected folder opens the permission dialog', async () => {

@@ -44,7 +44,11 @@ export function ClassicTabContent({ tab, expansion, gamePath, serverName, search
     if (!readyToCheck || !providers) return;
     let current = true;
     void providers.addonsFolderProblem(gameDir).then(
-      (problem) => current && problem !== null && permissions.setState({ folderProblem: problem }),
+      (problem) => {
+        if (!current) return;
+        if (problem === null) permissions.setState({ folderDismissed: false });
+        else if (!permissions.getState().folderDismissed) permissions.setState({ folderProblem: problem });
+      },
       (error: unknown) => console.warn('[Classic] AddOns write test failed:', error),
     );
     return () => {
@@ -75,7 +79,7 @@ export function ClassicTabContent({ tab, expansion, gamePath, serverName, search
       ) : (
         <InstalledClassic providers={providers} place={place} searchQuery={searchQuery} />
       )}
-      {folderProblem && <FolderPermissionDialog gameDir={gameDir} error={folderProblem} onClose={() => permissions.setState({ folderProblem: null })} />}
+      {folderProblem && <FolderPermissionDialog gameDir={gameDir} error={folderProblem} onClose={() => permissions.setState({ folderProblem: null, folderDismissed: true })} />}
       {permissionError && <PermissionErrorDialog onClose={() => permissions.setState({ permissionError: false })} />}
     </>
   );

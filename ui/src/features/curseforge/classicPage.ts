@@ -71,6 +71,8 @@ export async function refreshInstalled(engine: ClassicEngine, place: ClassicPlac
 /** The permission dialogs of a game directory: the AddOns write test failed, or an operation hit a protected folder. */
 export interface PermissionState {
   folderProblem: string | null;
+  /** The user closed the folder dialog: the tabs do not offer it again until the folder is writable. */
+  folderDismissed: boolean;
   permissionError: boolean;
 }
 
@@ -79,7 +81,7 @@ const permissionStores = new Map<string, StoreApi<PermissionState>>();
 export function permissionStore(gameDir: string): StoreApi<PermissionState> {
   const key = gameDir.toLowerCase();
   let store = permissionStores.get(key);
-  if (!store) permissionStores.set(key, (store = createStore<PermissionState>(() => ({ folderProblem: null, permissionError: false }))));
+  if (!store) permissionStores.set(key, (store = createStore<PermissionState>(() => ({ folderProblem: null, folderDismissed: false, permissionError: false }))));
   return store;
 }
 
