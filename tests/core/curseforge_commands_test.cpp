@@ -85,7 +85,7 @@ TEST_F(CurseForgeTest, DetailsAndDownloadAddress) {
   EXPECT_EQ(last_path(), "/v1/mods/1002");
 
   EXPECT_EQ(ok(invoke("curseforge_download_url", {{"modId", 1002u}, {"fileId", 5004u}})),
-            "https://edge.forgecdn.localhost/files/5004/BagSorter-4.4.zip");
+            url("edge.forgecdn.localhost", "/files/5/004/BagSorter-4.4.zip"));
   EXPECT_EQ(last_path(), "/v1/mods/1002/files/5004/download-url");
 
   // An answer without `data` gives null.

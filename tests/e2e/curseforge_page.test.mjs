@@ -1,12 +1,13 @@
 // The Classic addons tabs in browser mode, as a guest with a wotlk-classic server on the
-// sample game, against the stand-in CurseForge: browse by category, install (tracking file
-// on disk), install a mod whose files carry no download address, change version, an update
-// that gets a web page instead of an archive (nothing changes), a real update, and delete
-// with undo.
+// sample game, against the stand-in CurseForge: a read-only AddOns folder fixed from the
+// permission dialog, browse by category, install (tracking file
+// on disk), install a mod whose files carry no download address, change version, updates
+// that get a web page or a cut archive instead of an archive (nothing changes), a real
+// update, and delete with undo across a tab switch.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, mkdtempSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -19,7 +20,14 @@ let services, home, serve, context, page, work, game;
 
 const addonsDir = () => join(game, 'Interface', 'AddOns');
 const trackingFile = (id) => join(addonsDir(), '.brimvale-classic', `${id}.json`);
-const tracked = (id) => (existsSync(trackingFile(id)) ? JSON.parse(readFileSync(trackingFile(id), 'utf8')) : null);
+// null while there is none, or while the program is still writing it (the next poll reads it whole).
+const tracked = (id) => {
+  try {
+    return JSON.parse(readFileSync(trackingFile(id), 'utf8'));
+  } catch {
+    return null;
+  }
+};
 const card = (name) => page.locator('[data-testid="classic-card"]', { has: page.getByTestId('classic-card-name').getByText(name, { exact: true }) });
 const row = (id) => page.locator(`[data-testid="classic-installed-row"][data-addon-id="${id}"]`);
 const toastWith = (text) => page.getByTestId('toast').filter({ hasText: text });
@@ -71,12 +79,30 @@ async function classicFlow() {
     s_realmlist: 'logon.classic-realm.localhost', s_image: 'public/default-image.jpg', s_order: 0,
   };
   assert.equal((await invokeFromPage(page, 'store_guest_session', { guestData: { servers: [server] } })).result.success, true);
+
+  // A read-only AddOns folder: opening the page offers to fix it, and the fix makes it writable.
+  chmodSync(addonsDir(), 0o555);
   await openServer();
+  await driver.waitFor('folder-permission-dialog');
+  assert.match(await driver.text('folder-permission-dialog'), /AddOns folder is read-only/);
+  await page.screenshot({ path: join(artifacts, 'classic-permission-dialog.png') });
+  await driver.click('permission-fix');
+  await toastWith('AddOns folder permissions fixed.').waitFor({ timeout: 30_000 });
+  await driver.waitFor('folder-permission-dialog', { state: 'detached' });
+  assert.ok(statSync(addonsDir()).mode & 0o200, 'the owner may write again');
 
   // Browse: one category, then install an addon with two folders.
   await driver.click('tab-browseAddons');
   await driver.waitFor('classic-card');
+  // The logos of the cards in view, before the picture is taken.
+  await until(() => page.evaluate(() => [...document.querySelectorAll('.classic-card .classic-logo')].slice(0, 4).every((img) => img.complete && img.naturalWidth > 0)), 'the logos');
   await page.screenshot({ path: join(artifacts, 'classic-browse.png') });
+  for (const view of ['simple', 'grid']) {
+    await driver.click(`view-${view}`);
+    await until(async () => (await page.getByTestId('classic-list').getAttribute('class')).includes(`view-${view}`), `the ${view} view`);
+    await page.screenshot({ path: join(artifacts, `classic-browse-${view}.png`) });
+  }
+  await driver.click('view-default');
   await driver.click('classic-categories');
   await page.getByTestId('classic-category-1020').locator('input').check();
   await until(async () => (await driver.text('classic-total')) === 'Addons found: 3', 'the Bags & Inventory results');
@@ -92,6 +118,16 @@ async function classicFlow() {
   assert.deepEqual(bags.gameVersions, ['3.4.4']);
   assert.ok(existsSync(join(addonsDir(), 'BagWardenWotlk', 'BagWardenWotlk.toc')));
   await page.screenshot({ path: join(artifacts, 'classic-installed-card.png') });
+  // One of the first fixture mods, whose only wotlk file is for 3.4.3.
+  await card('Bag Sorter').getByTestId('classic-install').click();
+  await card('Bag Sorter').getByTestId('classic-card-installed').waitFor({ timeout: 30_000 });
+  assert.equal(tracked(1002).fileId, 5003);
+  assert.ok(existsSync(join(addonsDir(), 'BagSorter', 'BagSorter.toc')));
+  // Hide installed leaves only the third.
+  await page.getByTestId('hide-installed').check();
+  await until(async () => (await page.getByTestId('classic-card-name').allTextContents()).join() === 'Chat Tidy Wotlk', 'only the addon not installed');
+  await page.getByTestId('hide-installed').uncheck();
+  await until(async () => (await page.getByTestId('classic-card').count()) === 3, 'all three again');
 
   // A mod whose files have no downloadUrl installs through the download-url API.
   await driver.click('classic-categories');
@@ -116,9 +152,9 @@ async function classicFlow() {
   await driver.waitFor('classic-details', { state: 'detached' });
   await driver.fill('global-search', '');
 
-  // My Addons: both listed; change Bag Warden's version to 3.4.3 and back.
+  // My Addons: all three listed; change Bag Warden's version to 3.4.3.
   await driver.click('tab-myAddons');
-  await until(async () => (await page.getByTestId('classic-installed-row').count()) === 2, 'two installed rows');
+  await until(async () => (await page.getByTestId('classic-installed-row').count()) === 3, 'three installed rows');
   await page.screenshot({ path: join(artifacts, 'classic-my-addons.png') });
   await row(2202).getByTestId('classic-row-menu').click();
   await driver.click('classic-menu-versions');
@@ -143,6 +179,15 @@ async function classicFlow() {
   assert.ok(existsSync(join(addonsDir(), 'CdnOnlyFrames', 'CdnOnlyFrames.toc')));
   await services.reset();
 
+  // The CDN cuts the archive short: the same, nothing changes.
+  await toastWith('Failed to update Cdn Only Frames').waitFor({ state: 'detached', timeout: 30_000 });
+  await services.faults({ match: { role: 'curseforgeCdn', path: '/files/*' }, fault: { truncate: 200 }, times: 50 });
+  await row(2201).getByTestId('classic-update').click();
+  await toastWith('Failed to update Cdn Only Frames').waitFor({ timeout: 30_000 });
+  assert.equal(readFileSync(trackingFile(2201), 'utf8'), outdated);
+  assert.ok(existsSync(join(addonsDir(), 'CdnOnlyFrames', 'CdnOnlyFrames.toc')));
+  await services.reset();
+
   // Now the update goes through (the files have no downloadUrl either).
   await row(2201).getByTestId('classic-update').click();
   await until(() => tracked(2201)?.fileId === 32012, 'the update to 1.1.0');
@@ -152,10 +197,15 @@ async function classicFlow() {
   await row(2202).getByTestId('classic-row-menu').click();
   await driver.click('classic-menu-delete');
   await until(() => !existsSync(join(addonsDir(), 'BagWardenWotlk')) && !existsSync(trackingFile(2202)), 'the deletion');
-  await until(async () => (await page.getByTestId('classic-installed-row').count()) === 1, 'one row left');
+  await until(async () => (await page.getByTestId('classic-installed-row').count()) === 2, 'two rows left');
   assert.ok(existsSync(trackingFile(2201)), 'the other tracking file stays');
   await page.screenshot({ path: join(artifacts, 'classic-deleted-undo.png') });
+  // Leaving My Addons and coming back while Undo is on offer keeps what Undo restores.
+  await driver.click('tab-browseAddons');
+  await driver.waitFor('classic-browse');
+  await driver.click('tab-myAddons');
+  await driver.waitFor('classic-installed');
   await toastWith('was deleted').locator('.toast-action').click();
   await until(() => existsSync(join(addonsDir(), 'BagWardenWotlk_Options')) && tracked(2202)?.fileId === 32021, 'the restore');
-  await until(async () => (await page.getByTestId('classic-installed-row').count()) === 2, 'both rows back');
+  await until(async () => (await page.getByTestId('classic-installed-row').count()) === 3, 'all three rows back');
 }

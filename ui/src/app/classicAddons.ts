@@ -46,7 +46,12 @@ export async function installClassicAddons(): Promise<void> {
     openExternal: (url) => openExternal(url),
     revealFolder: async (gameDir, folder) => {
       const addonsDir = await native.resolveAddonsDir(gameDir);
+      if (folder && !(await native.readDir(addonsDir)).includes(folder)) throw new Error(`${folder} is not in AddOns`);
       await native.openDirectory(folder ? native.pathJoin(addonsDir, folder) : addonsDir);
+    },
+    addonsFolderProblem: async (gameDir) => {
+      const check = await native.checkAddonsFolderWritable(gameDir);
+      return check.writable ? null : check.error?.message || t('addonsPage.permission.unknownError');
     },
     onSilentUpdatesCompleted: (run) => {
       window.addEventListener(SILENT_UPDATES_COMPLETED_EVENT, run);

@@ -1,11 +1,17 @@
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useStore } from 'zustand';
+import { HIDE_INSTALLED_KEY, PAGINATION_EVENT, storedHideInstalled, storedPagination, storedView, writePref, type PaginationMode, type ViewMode } from '@/components/browse/browsePrefs';
+import { PageNav } from '@/components/browse/PageNav';
+import { scrollerOf } from '@/components/browse/scroller';
+import { useInfiniteScroll } from '@/components/browse/useInfiniteScroll';
+import { ViewModeSwitch } from '@/components/browse/ViewModeSwitch';
 import { Spinner } from '@/components/Spinner';
 import type { ClassicPlace } from './classicEngine';
 import { refreshInstalled, installedStore, type ClassicProviders } from './classicPage';
 import { DEFAULT_SORT, PAGE_SIZE, SORT_OPTIONS } from './expansions';
 import { ClassicDetailsDialog } from './ClassicDetailsDialog';
+import { ClassicMenu, menuAt, type MenuTarget } from './ClassicMenu';
 import { JobProgress, Logo, useJob } from './JobProgress';
 import type { CategoryTree, CfAddon } from './model';
 import type { CurseForgeService } from './service';
@@ -92,14 +98,22 @@ function CategoryPicker({ tree, selected, onChange }: { tree: CategoryTree | nul
   );
 }
 
-function AddonCard({ addon, providers, place, installed, onOpen }: { addon: CfAddon; providers: ClassicProviders; place: ClassicPlace; installed: boolean; onOpen: () => void }) {
+function AddonCard({ addon, providers, place, installed, onOpen, onMenu }: { addon: CfAddon; providers: ClassicProviders; place: ClassicPlace; installed: boolean; onOpen: () => void; onMenu: (event: React.MouseEvent) => void }) {
   const { t } = useTranslation();
   const job = useJob(providers, place.gameDir, addon.id);
   const install = async () => {
     if (await providers.engine.install(addon, place)) await refreshInstalled(providers.engine, place, { checkUpdates: false });
   };
   return (
-    <article className="classic-card" data-testid="classic-card" data-addon-id={addon.id}>
+    <article
+      className="classic-card"
+      data-testid="classic-card"
+      data-addon-id={addon.id}
+      onContextMenu={(e) => {
+        e.preventDefault();
+        onMenu(e);
+      }}
+    >
       <button type="button" className="classic-card-main" onClick={onOpen}>
         <Logo src={addon.logo?.thumbnailUrl || addon.logo?.url} />
         <span className="classic-card-text">
@@ -126,21 +140,72 @@ function AddonCard({ addon, providers, place, installed, onOpen }: { addon: CfAd
   );
 }
 
+interface Listing {
+  addons: CfAddon[];
+  page: number;
+  totalCount: number;
+}
+
+/** Appends a page to the shown addons, leaving out those already shown. */
+export function appendPage(shown: readonly CfAddon[], page: readonly CfAddon[]): CfAddon[] {
+  const seen = new Set(shown.map((a) => a.id));
+  return [...shown, ...page.filter((a) => !seen.has(a.id))];
+}
+
+/** What Browse showed when it was left, per expansion and game directory, for the page's lifetime. */
+interface Snapshot {
+  queryKey: string;
+  pagination: PaginationMode;
+  sort: number;
+  categories: number[];
+  listing: Listing;
+  scrollTop: number;
+}
+const snapshots = new Map<string, Snapshot>();
+
 export function BrowseClassic({ providers, place, searchQuery }: { providers: ClassicProviders; place: ClassicPlace; searchQuery: string }) {
   const { t } = useTranslation();
-  const [sort, setSort] = useState(DEFAULT_SORT);
-  const [categories, setCategories] = useState<number[]>([]);
-  const [page, setPage] = useState(1);
+  const snapshotKey = `${place.expansion}|${place.gameDir.toLowerCase()}`;
+  // Coming back shows what was left, when it was taken in the same paging mode.
+  const [saved] = useState(() => {
+    const found = snapshots.get(snapshotKey);
+    return found && found.pagination === storedPagination() ? found : undefined;
+  });
+  const [sort, setSort] = useState(saved?.sort ?? DEFAULT_SORT);
+  const [categories, setCategories] = useState<number[]>(saved?.categories ?? []);
+  const [view, setView] = useState<ViewMode>(storedView);
+  const [hideInstalled, setHideInstalled] = useState(storedHideInstalled);
+  const [pagination, setPagination] = useState<PaginationMode>(storedPagination);
   const [tree, setTree] = useState<CategoryTree | null>(null);
-  const [result, setResult] = useState<{ addons: CfAddon[]; totalCount: number } | null>(null);
+  const [listing, setListing] = useState<Listing | null>(saved?.listing ?? null);
   const [error, setError] = useState<string | null>(null);
-  const [loading, setLoading] = useState(true);
+  const [loading, setLoading] = useState(!saved);
   const [details, setDetails] = useState<CfAddon | null>(null);
+  const [menu, setMenu] = useState<MenuTarget | null>(null);
+  const closeMenu = useCallback(() => setMenu(null), []);
+  const [failed, setFailed] = useState(false);
   const search = useDebounced(searchQuery.trim(), SEARCH_DEBOUNCE_MS);
   const entries = useStore(installedStore(place.gameDir), (s) => s.entries);
   const installedIds = useMemo(() => new Set(entries.map((e) => e.id)), [entries]);
-  const queryKey = `${place.expansion}|${sort}|${[...categories].sort((a, b) => a - b).join(',')}|${search}`;
-  const lastKey = useRef(queryKey);
+  const categoryKey = [...categories].sort((a, b) => a - b).join(',');
+  const request = useRef(0);
+  const busy = useRef(false);
+  const listEnd = useRef<HTMLDivElement>(null);
+  const top = useRef<HTMLDivElement>(null);
+  const queryKey = `${place.expansion}|${sort}|${categoryKey}|${search}`;
+  const restoring = useRef(Boolean(saved));
+  const latest = useRef({ queryKey, pagination, sort, categories, listing, failed });
+  latest.current = { queryKey, pagination, sort, categories, listing, failed };
+
+  // Leaving keeps the listing and the scroll position for the next visit; a failed search is asked again.
+  useEffect(
+    () => () => {
+      const { failed, ...now } = latest.current;
+      if (now.listing && !failed) snapshots.set(snapshotKey, { ...now, listing: now.listing, scrollTop: scrollerOf(top.current)?.scrollTop ?? 0 });
+      else snapshots.delete(snapshotKey);
+    },
+    [snapshotKey],
+  );
 
   useEffect(() => {
     loadCategories(providers.service).then(setTree, (e: unknown) => {
@@ -150,40 +215,78 @@ export function BrowseClassic({ providers, place, searchQuery }: { providers: Cl
   }, [providers.service, t]);
 
   useEffect(() => {
-    // A new query starts again at page 1.
-    const changed = lastKey.current !== queryKey;
-    lastKey.current = queryKey;
-    if (changed && page !== 1) {
-      setPage(1);
-      return;
-    }
-    let current = true;
-    // The previous results stay on screen until the new ones arrive: cards do not flash, and
-    // a card whose addon is in both lists keeps its buttons.
-    setLoading(true);
-    setError(null);
-    searchMerged(providers.service, { expansion: place.expansion, searchFilter: search, sortField: sort, page, categories }).then(
-      (answer) => {
-        if (!current) return;
-        setResult(answer);
-        setLoading(false);
-      },
-      (e: unknown) => {
-        if (!current) return;
-        setLoading(false);
-        setResult({ addons: [], totalCount: 0 });
-        setError(`${t('classic.browse.fetchFailed')}${(e as Error)?.message ?? String(e)}`);
-      },
-    );
-    return () => {
-      current = false;
-    };
-    // eslint-disable-next-line react-hooks/exhaustive-deps -- the query key stands for its parts
-  }, [queryKey, page, providers.service]);
+    const onMode = () => setPagination(storedPagination());
+    window.addEventListener(PAGINATION_EVENT, onMode);
+    return () => window.removeEventListener(PAGINATION_EVENT, onMode);
+  }, []);
 
-  const pages = Math.max(1, Math.ceil((result?.totalCount ?? 0) / PAGE_SIZE));
+  /** One page of the current query: appended in infinite mode, replacing otherwise. Only the latest request lands. */
+  const load = useCallback(
+    async (page: number, replace: boolean) => {
+      const id = ++request.current;
+      busy.current = true;
+      // The previous results stay on screen until the new ones arrive: cards do not flash, and
+      // a card whose addon is in both lists keeps its buttons.
+      setLoading(true);
+      setError(null);
+      try {
+        const answer = await searchMerged(providers.service, {
+          expansion: place.expansion,
+          searchFilter: search,
+          sortField: sort,
+          page,
+          categories: categoryKey ? categoryKey.split(',').map(Number) : [],
+        });
+        if (id !== request.current) return;
+        setFailed(false);
+        setListing((now) => ({ addons: replace || !now ? answer.addons : appendPage(now.addons, answer.addons), page, totalCount: answer.totalCount }));
+      } catch (e) {
+        if (id !== request.current) return;
+        setFailed(true);
+        setListing({ addons: [], page, totalCount: 0 });
+        setError(`${t('classic.browse.fetchFailed')}${(e as Error)?.message ?? String(e)}`);
+      } finally {
+        if (id === request.current) {
+          busy.current = false;
+          setLoading(false);
+        }
+      }
+    },
+    [providers.service, place.expansion, search, sort, categoryKey, t],
+  );
+
+  // A new query, or another paging mode, starts again at page 1; a restored listing of the same query stays.
+  useEffect(() => {
+    if (restoring.current) {
+      restoring.current = false;
+      if (saved && saved.queryKey === latest.current.queryKey && saved.pagination === latest.current.pagination) {
+        requestAnimationFrame(() => {
+          const scroller = scrollerOf(top.current);
+          if (scroller) scroller.scrollTop = saved.scrollTop;
+        });
+        return;
+      }
+    }
+    void load(1, true);
+  }, [load, pagination, saved]);
+
+  const totalPages = Math.max(1, Math.ceil((listing?.totalCount ?? 0) / PAGE_SIZE));
+  useInfiniteScroll({
+    enabled: pagination === 'infinite' && Boolean(listing) && !error,
+    end: listEnd,
+    hasMore: Boolean(listing && listing.page < totalPages),
+    busy: () => busy.current,
+    loadMore: () => listing && void load(listing.page + 1, false),
+    items: listing,
+  });
+
+  const goTo = (page: number) => {
+    void load(page, true);
+    top.current?.scrollIntoView?.({ block: 'start' });
+  };
+  const shown = listing ? (hideInstalled ? listing.addons.filter((a) => !installedIds.has(a.id)) : listing.addons) : [];
   return (
-    <div className="classic-browse" data-testid="classic-browse">
+    <div className="classic-browse" data-testid="classic-browse" ref={top}>
       <div className="classic-toolbar">
         <CategoryPicker tree={tree} selected={categories} onChange={setCategories} />
         <label className="classic-sort">
@@ -196,35 +299,58 @@ export function BrowseClassic({ providers, place, searchQuery }: { providers: Cl
             ))}
           </select>
         </label>
-        {result && !loading && <span className="muted small" data-testid="classic-total">{t('classic.browse.results', { count: result.totalCount })}</span>}
+        <label className="browse-check">
+          <input
+            type="checkbox"
+            data-testid="hide-installed"
+            checked={hideInstalled}
+            onChange={(e) => {
+              setHideInstalled(e.target.checked);
+              writePref(HIDE_INSTALLED_KEY, String(e.target.checked));
+            }}
+          />{' '}
+          {t('addonsPage.hideInstalled')}
+        </label>
+        {listing && !loading && <span className="muted small" data-testid="classic-total">{t('classic.browse.results', { count: listing.totalCount })}</span>}
+        <span className="classic-toolbar-gap" />
+        <ViewModeSwitch view={view} onChange={setView} />
       </div>
       {error && <p className="form-error" data-testid="classic-browse-error">{error}</p>}
-      {!result ? (
+      {!listing ? (
         <div className="spinner-wrap"><Spinner /></div>
-      ) : result.addons.length === 0 ? (
+      ) : shown.length === 0 && !loading ? (
         <div className="empty-state" data-testid="classic-browse-empty">
           <i className="bi bi-search" aria-hidden="true" />
           <p>{t('classic.browse.empty')}</p>
         </div>
       ) : (
-        <div className={`classic-grid${loading ? ' loading' : ''}`} aria-busy={loading}>
-          {result.addons.map((addon) => (
-            <AddonCard key={addon.id} addon={addon} providers={providers} place={place} installed={installedIds.has(addon.id)} onOpen={() => setDetails(addon)} />
+        <div className={`classic-grid view-${view}${loading && pagination === 'pages' ? ' loading' : ''}`} data-testid="classic-list" aria-busy={loading}>
+          {shown.map((addon) => (
+            <AddonCard
+              key={addon.id}
+              addon={addon}
+              providers={providers}
+              place={place}
+              installed={installedIds.has(addon.id)}
+              onOpen={() => setDetails(addon)}
+              onMenu={(event) => {
+                event.stopPropagation();
+                setMenu({ ...menuAt(event), addon, entry: entries.find((e) => e.id === addon.id) });
+              }}
+            />
           ))}
         </div>
       )}
-      {pages > 1 && (
-        <nav className="classic-pages" data-testid="classic-pages">
-          <button type="button" className="button button-ghost" disabled={page <= 1} onClick={() => setPage(page - 1)} data-testid="classic-prev">
-            <i className="bi bi-chevron-left" aria-hidden="true" />
-          </button>
-          <span>{t('classic.browse.page', { page, pages })}</span>
-          <button type="button" className="button button-ghost" disabled={page >= pages} onClick={() => setPage(page + 1)} data-testid="classic-next">
-            <i className="bi bi-chevron-right" aria-hidden="true" />
-          </button>
-        </nav>
+      <div ref={listEnd} className="browse-list-end" />
+      {listing && loading && pagination === 'infinite' && listing.page >= 1 && <div className="spinner-wrap"><Spinner /></div>}
+      {pagination === 'pages' && listing && <PageNav page={listing.page} totalPages={totalPages} onGo={goTo} />}
+      {shown.length > 0 && (
+        <button type="button" className="button button-ghost classic-back-to-top" data-testid="back-to-top" onClick={() => top.current?.scrollIntoView?.({ block: 'start', behavior: 'smooth' })}>
+          <i className="bi bi-arrow-up" aria-hidden="true" /> {t('addonsPage.backToTop')}
+        </button>
       )}
-      {details && <ClassicDetailsDialog addon={details} providers={providers} onClose={() => setDetails(null)} />}
+      {menu && <ClassicMenu target={menu} providers={providers} place={place} onClose={closeMenu} onDetails={setDetails} />}
+      {details && <ClassicDetailsDialog addon={details} providers={providers} place={place} onClose={() => setDetails(null)} />}
     </div>
   );
 }

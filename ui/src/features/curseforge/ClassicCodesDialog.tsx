@@ -16,6 +16,8 @@ export function ClassicCodesDialog({ mode, providers, place, entries, onClose }:
   const [picked, setPicked] = useState<Set<number>>(() => new Set(entries.map((e) => e.id)));
   const [code, setCode] = useState('');
   const [progress, setProgress] = useState<{ id: number; name: string; status: Status }[] | null>(null);
+  const [phase, setPhase] = useState<'loading' | 'importing' | 'complete' | null>(null);
+  const [exported, setExported] = useState<string | null>(null);
   const [error, setError] = useState<string | null>(null);
 
   const runImport = async () => {
@@ -25,11 +27,13 @@ export function ClassicCodesDialog({ mode, providers, place, entries, onClose }:
       return;
     }
     setError(null);
+    setPhase('loading');
     const addons: CfAddon[] = await Promise.all(
       ids.map(async (id) => (await providers.service.getAddonDetails(id).catch(() => null)) ?? { id, name: t('classic.codes.addonNamed', { id }) }),
     );
     const rows = addons.map((a) => ({ id: a.id, name: a.name, status: 'queued' as Status }));
     setProgress(rows);
+    setPhase('importing');
     let allOk = true;
     for (const [index, addon] of addons.entries()) {
       rows[index] = { ...rows[index]!, status: 'importing' };
@@ -39,11 +43,19 @@ export function ClassicCodesDialog({ mode, providers, place, entries, onClose }:
       rows[index] = { ...rows[index]!, status: ok ? 'imported' : 'failed' };
       setProgress([...rows]);
     }
+    setPhase('complete');
     await refreshInstalled(providers.engine, place);
     if (allOk) showToastMessage(t('classic.codes.imported'), 'success');
   };
 
-  const result = mode === 'export' ? exportCode([...picked]) : '';
+  const copy = (text: string) => {
+    const written = navigator.clipboard?.writeText(text) ?? Promise.reject(new Error('no clipboard'));
+    written.then(
+      () => showToastMessage(t('classic.codes.copied'), 'success'),
+      () => showToastMessage(t('addonsPage.export.copyFailed'), 'error'),
+    );
+  };
+  const completed = progress?.filter((row) => row.status === 'imported' || row.status === 'failed').length ?? 0;
   return (
     <Dialog.Root open onOpenChange={(open) => !open && onClose()}>
       <Dialog.Portal>
@@ -56,6 +68,7 @@ export function ClassicCodesDialog({ mode, providers, place, entries, onClose }:
             </Dialog.Close>
           </header>
           <div className="dialog-body">
+            <p className="dialog-text">{mode === 'export' ? t('addonsPage.export.text') : t('addonsPage.import.text')}</p>
             {mode === 'export' ? (
               <>
                 <ul className="classic-pick">
@@ -65,23 +78,37 @@ export function ClassicCodesDialog({ mode, providers, place, entries, onClose }:
                         <input
                           type="checkbox"
                           checked={picked.has(e.id)}
-                          onChange={() => setPicked((s) => (s.has(e.id) ? new Set([...s].filter((x) => x !== e.id)) : new Set([...s, e.id])))}
+                          onChange={() => {
+                            setExported(null);
+                            setPicked((s) => (s.has(e.id) ? new Set([...s].filter((x) => x !== e.id)) : new Set([...s, e.id])));
+                          }}
                         />{' '}
                         {e.title}
                       </label>
                     </li>
                   ))}
                 </ul>
-                <textarea className="input classic-code" readOnly value={picked.size ? result : ''} data-testid="classic-export-code" />
+                {exported && (
+                  <>
+                    <p className="dialog-text" data-testid="classic-export-ready">{t('addonsPage.export.ready')}</p>
+                    <textarea className="input classic-code" readOnly value={exported} data-testid="classic-export-code" />
+                  </>
+                )}
               </>
             ) : (
               <>
                 <textarea className="input classic-code" value={code} onChange={(e) => setCode(e.target.value)} placeholder={t('classic.codes.paste')} data-testid="classic-import-code" />
-                {error && <p className="form-error">{error}</p>}
+                {error && <p className="form-error" data-testid="classic-import-error">{error}</p>}
+                {phase && (
+                  <p className="dialog-text" data-testid="classic-import-phase">
+                    {t(phase === 'loading' ? 'addonsPage.import.loading' : phase === 'importing' ? 'addonsPage.import.importing' : 'addonsPage.import.complete')}
+                    {progress && <> {t('addonsPage.import.counter', { completed, total: progress.length })}</>}
+                  </p>
+                )}
                 {progress && (
                   <ul className="classic-pick" data-testid="classic-import-progress">
                     {progress.map((row) => (
-                      <li key={row.id}>
+                      <li key={row.id} data-testid="classic-import-row" data-status={row.status}>
                         {row.name} — {t(`classic.codes.status.${row.status}`)}
                       </li>
                     ))}
@@ -92,14 +119,15 @@ export function ClassicCodesDialog({ mode, providers, place, entries, onClose }:
           </div>
           <footer className="dialog-footer">
             {mode === 'export' ? (
-              <button
-                type="button"
-                className="button"
-                disabled={!picked.size}
-                onClick={() => void navigator.clipboard?.writeText(result).then(() => showToastMessage(t('classic.codes.copied'), 'success'))}
-              >
-                <i className="bi bi-clipboard" aria-hidden="true" /> {t('classic.codes.copy')}
-              </button>
+              exported ? (
+                <button type="button" className="button" data-testid="classic-export-copy" onClick={() => copy(exported)}>
+                  <i className="bi bi-clipboard" aria-hidden="true" /> {t('classic.codes.copy')}
+                </button>
+              ) : (
+                <button type="button" className="button" data-testid="classic-export-run" disabled={!picked.size} onClick={() => setExported(exportCode([...picked]))}>
+                  {t('addonsPage.export.run')}
+                </button>
+              )
             ) : (
               <button type="button" className="button" data-testid="classic-import-run" disabled={!code.trim() || Boolean(progress)} onClick={() => void runImport()}>
                 {t('classic.codes.import')}

@@ -2,11 +2,13 @@
 // Addons (CurseForge's catalogue for the expansion).
 import { useEffect, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
+import { useStore } from 'zustand';
+import { FolderPermissionDialog, PermissionErrorDialog } from '@/components/PermissionDialogs';
 import { Spinner } from '@/components/Spinner';
 import type { ServerTabProps } from '@/lib/serverTabs';
 import { BrowseClassic } from './BrowseClassic';
 import type { ClassicPlace } from './classicEngine';
-import { classicProviders, gameDirOf, type ClassicProviders } from './classicPage';
+import { classicProviders, gameDirOf, permissionStore, type ClassicProviders } from './classicPage';
 import { classicExpansion } from './expansions';
 import { InstalledClassic } from './InstalledClassic';
 import './curseforge.css';
@@ -29,7 +31,30 @@ export function ClassicTabContent({ tab, expansion, gamePath, serverName, search
       current = false;
     };
   }, []);
-  const place = useMemo<ClassicPlace>(() => ({ gameDir: gamePath ? gameDirOf(gamePath) : '', expansion, serverName }), [gamePath, expansion, serverName]);
+  const gameDir = gamePath ? gameDirOf(gamePath) : '';
+  const permissions = permissionStore(gameDir);
+  const { folderProblem, permissionError } = useStore(permissions);
+  const place = useMemo<ClassicPlace>(
+    () => ({ gameDir, expansion, serverName, onPermissionError: () => permissions.setState({ permissionError: true }) }),
+    [gameDir, expansion, serverName, permissions],
+  );
+  const readyToCheck = Boolean(providers && gameDir && supported(expansion));
+  useEffect(() => {
+    // Opening the page tests the AddOns folder: a protected one gets the dialog that can fix it.
+    if (!readyToCheck || !providers) return;
+    let current = true;
+    void providers.addonsFolderProblem(gameDir).then(
+      (problem) => {
+        if (!current) return;
+        if (problem === null) permissions.setState({ folderDismissed: false });
+        else if (!permissions.getState().folderDismissed) permissions.setState({ folderProblem: problem });
+      },
+      (error: unknown) => console.warn('[Classic] AddOns write test failed:', error),
+    );
+    return () => {
+      current = false;
+    };
+  }, [readyToCheck, providers, gameDir, permissions]);
 
   if (!supported(expansion)) {
     return (
@@ -47,9 +72,15 @@ export function ClassicTabContent({ tab, expansion, gamePath, serverName, search
     );
   }
   if (!providers) return <div className="spinner-wrap"><Spinner /></div>;
-  return tab === 'browseAddons' ? (
-    <BrowseClassic providers={providers} place={place} searchQuery={searchQuery} />
-  ) : (
-    <InstalledClassic providers={providers} place={place} searchQuery={searchQuery} />
+  return (
+    <>
+      {tab === 'browseAddons' ? (
+        <BrowseClassic providers={providers} place={place} searchQuery={searchQuery} />
+      ) : (
+        <InstalledClassic providers={providers} place={place} searchQuery={searchQuery} />
+      )}
+      {folderProblem && <FolderPermissionDialog gameDir={gameDir} error={folderProblem} onClose={() => permissions.setState({ folderProblem: null, folderDismissed: true })} />}
+      {permissionError && <PermissionErrorDialog onClose={() => permissions.setState({ permissionError: false })} />}
+    </>
   );
 }

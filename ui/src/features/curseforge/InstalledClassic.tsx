@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'react';
+import { useCallback, useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useStore } from 'zustand';
 import { Spinner } from '@/components/Spinner';
@@ -7,19 +7,12 @@ import type { ClassicPlace } from './classicEngine';
 import { installedStore, refreshInstalled, type ClassicProviders } from './classicPage';
 import { ClassicCodesDialog } from './ClassicCodesDialog';
 import { ClassicDetailsDialog } from './ClassicDetailsDialog';
-import { classicExpansion } from './expansions';
+import { ClassicMenu, detailsOf, menuAt, type MenuTarget } from './ClassicMenu';
 import { JobProgress, Logo, useJob } from './JobProgress';
 import type { CfAddon } from './model';
 import type { InstalledClassic as Entry } from './tracking';
 
-interface MenuState {
-  entry: Entry;
-  x: number;
-  y: number;
-  versions: boolean;
-}
-
-function Row({ entry, providers, place, hasUpdate, onMenu }: { entry: Entry; providers: ClassicProviders; place: ClassicPlace; hasUpdate: boolean; onMenu: (event: React.MouseEvent) => void }) {
+function Row({ entry, providers, place, hasUpdate, queued, onMenu, onOpen }: { entry: Entry; providers: ClassicProviders; place: ClassicPlace; hasUpdate: boolean; queued: boolean; onMenu: (event: React.MouseEvent) => void; onOpen: () => void }) {
   const { t } = useTranslation();
   const job = useJob(providers, place.gameDir, entry.id);
   const store = installedStore(place.gameDir);
@@ -29,8 +22,10 @@ function Row({ entry, providers, place, hasUpdate, onMenu }: { entry: Entry; pro
   };
   return (
     <li className="classic-row" data-testid="classic-installed-row" data-addon-id={entry.id} onContextMenu={(e) => { e.preventDefault(); onMenu(e); }}>
-      <Logo src={entry.featured_image} />
-      <div className="classic-row-text">
+      <button type="button" className="classic-row-open" data-testid="classic-row-open" onClick={onOpen} aria-label={t('classic.actions.details')}>
+        <Logo src={entry.featured_image} />
+      </button>
+      <div className="classic-row-text" onClick={onOpen}>
         <span className="classic-name" data-testid="classic-installed-title">{entry.title}</span>
         <span className="muted small">
           <span data-testid="classic-installed-version">{entry.localVersion}</span> · {entry.author}
@@ -44,12 +39,14 @@ function Row({ entry, providers, place, hasUpdate, onMenu }: { entry: Entry; pro
       </div>
       {job ? (
         <JobProgress job={job} />
+      ) : queued ? (
+        <span className="muted small" title={t('addonsPage.status.queuedTip')} data-testid="classic-queued">{t('addonsPage.status.queued')}</span>
       ) : hasUpdate ? (
         <button type="button" className="button" data-testid="classic-update" onClick={() => void update()}>
           <i className="bi bi-arrow-repeat" aria-hidden="true" /> {t('classic.actions.update')}
         </button>
       ) : (
-        <span className="muted small">{t('classic.installed.upToDate')}</span>
+        <span className="muted small" title={t('addonsPage.status.updatedTip')}>{t('classic.installed.upToDate')}</span>
       )}
       <button type="button" className="icon-button" aria-label={t('classic.actions.more')} data-testid="classic-row-menu" onClick={onMenu}>
         <i className="bi bi-three-dots-vertical" aria-hidden="true" />
@@ -62,45 +59,36 @@ export function InstalledClassic({ providers, place, searchQuery }: { providers:
   const { t } = useTranslation();
   const store = installedStore(place.gameDir);
   const { entries, updates, loaded } = useStore(store);
-  const [menu, setMenu] = useState<MenuState | null>(null);
+  const [menu, setMenu] = useState<MenuTarget | null>(null);
+  const closeMenu = useCallback(() => setMenu(null), []);
   const [details, setDetails] = useState<CfAddon | null>(null);
   const [codes, setCodes] = useState<'import' | 'export' | null>(null);
   const [updatingAll, setUpdatingAll] = useState(false);
-  const expansion = (() => {
-    try {
-      return classicExpansion(place.expansion);
-    } catch {
-      return null;
-    }
-  })();
-
+  /** Addons still waiting their turn in Update All. */
+  const [queuedIds, setQueuedIds] = useState<ReadonlySet<number>>(new Set());
   useEffect(() => {
     void providers.engine.purgeStaleUndo(place).then(() => refreshInstalled(providers.engine, place));
     return providers.onSilentUpdatesCompleted(() => void refreshInstalled(providers.engine, place));
     // eslint-disable-next-line react-hooks/exhaustive-deps -- one reading per game directory
   }, [place.gameDir, place.expansion, providers]);
 
-  useEffect(() => {
-    if (!menu) return;
-    const close = () => setMenu(null);
-    window.addEventListener('click', close);
-    window.addEventListener('keydown', close);
-    return () => {
-      window.removeEventListener('click', close);
-      window.removeEventListener('keydown', close);
-    };
-  }, [menu]);
-
   const refresh = () => refreshInstalled(providers.engine, place);
   const filter = searchQuery.trim().toLowerCase();
-  const shown = filter ? entries.filter((e) => e.title.toLowerCase().includes(filter)) : entries;
+  const matching = filter ? entries.filter((e) => e.title.toLowerCase().includes(filter)) : entries;
+  // Addons with an update first, each part in the listing's order.
+  const due = (e: Entry) => Boolean(updates[e.id]) && !e.disableUpdates;
+  const shown = [...matching.filter(due), ...matching.filter((e) => !due(e))];
   const dueCount = entries.filter((e) => !e.disableUpdates && updates[e.id]).length;
 
   const updateAll = async () => {
     setUpdatingAll(true);
+    setQueuedIds(new Set(entries.filter((e) => !e.disableUpdates && updates[e.id]).map((e) => e.id)));
     try {
-      await providers.engine.updateAll(entries, new Map(Object.entries(updates).map(([id, file]) => [Number(id), file])), place);
+      await providers.engine.updateAll(entries, new Map(Object.entries(updates).map(([id, file]) => [Number(id), file])), place, (id) =>
+        setQueuedIds((now) => new Set([...now].filter((x) => x !== id))),
+      );
     } finally {
+      setQueuedIds(new Set());
       setUpdatingAll(false);
       await refresh();
     }
@@ -108,14 +96,8 @@ export function InstalledClassic({ providers, place, searchQuery }: { providers:
 
   const openMenu = (entry: Entry) => (event: React.MouseEvent) => {
     event.stopPropagation();
-    setMenu({ entry, x: Math.min(event.clientX, window.innerWidth - 240), y: Math.min(event.clientY, window.innerHeight - 320), versions: false });
+    setMenu({ ...menuAt(event), addon: detailsOf(entry), entry });
   };
-
-  const item = (label: string, icon: string, testId: string, run: () => unknown, danger = false) => (
-    <button type="button" className={`menu-item${danger ? ' danger' : ''}`} data-testid={testId} onClick={(e) => { e.stopPropagation(); setMenu(null); void run(); }}>
-      <i className={`bi ${icon}`} aria-hidden="true" /> {label}
-    </button>
-  );
 
   if (!loaded) return <div className="spinner-wrap"><Spinner /></div>;
   return (
@@ -146,44 +128,11 @@ export function InstalledClassic({ providers, place, searchQuery }: { providers:
       ) : (
         <ul className="classic-list">
           {shown.map((entry) => (
-            <Row key={entry.id} entry={entry} providers={providers} place={place} hasUpdate={Boolean(updates[entry.id]) && !entry.disableUpdates} onMenu={openMenu(entry)} />
+            <Row key={entry.id} entry={entry} providers={providers} place={place} hasUpdate={Boolean(updates[entry.id]) && !entry.disableUpdates} queued={queuedIds.has(entry.id)} onMenu={openMenu(entry)} onOpen={() => setDetails(detailsOf(entry))} />
           ))}
         </ul>
       )}
-      {menu && (
-        <div className="context-menu" style={{ left: menu.x, top: menu.y }} data-testid="classic-menu" onClick={(e) => e.stopPropagation()}>
-          {item(t('classic.actions.details'), 'bi-info-circle', 'classic-menu-details', () =>
-            setDetails({ id: menu.entry.id, name: menu.entry.title, ...(menu.entry.record.apiData as Partial<CfAddon>), links: menu.entry.record.links as CfAddon['links'] }),
-          )}
-          {expansion && (
-            <button type="button" className="menu-item" data-testid="classic-menu-versions" onClick={(e) => { e.stopPropagation(); setMenu({ ...menu, versions: !menu.versions }); }}>
-              <i className="bi bi-clock-history" aria-hidden="true" /> {t('classic.actions.changeVersion')} <i className="bi bi-chevron-right menu-chevron" aria-hidden="true" />
-            </button>
-          )}
-          {menu.versions && expansion && (
-            <div className="menu-submenu" data-testid="classic-versions">
-              {expansion.versions.map((version) =>
-                item(version, menu.entry.gameVersions.length === 1 && menu.entry.gameVersions[0] === version ? 'bi-check2' : 'bi-dot', `classic-version-${version}`, async () => {
-                  await providers.engine.changeVersion(menu.entry, version, place);
-                  await refresh();
-                }),
-              )}
-            </div>
-          )}
-          {item(menu.entry.disableUpdates ? t('classic.actions.enableUpdates') : t('classic.actions.disableUpdates'), 'bi-toggle-on', 'classic-menu-toggle', async () => {
-            await providers.engine.toggleUpdates(menu.entry, place);
-            await refresh();
-          })}
-          {item(t('classic.actions.viewOnCurseForge'), 'bi-box-arrow-up-right', 'classic-menu-view', () =>
-            providers.openExternal(menu.entry.websiteUrl || `https://www.curseforge.com/projects/${menu.entry.id}`),
-          )}
-          {item(t('classic.actions.reportProblems'), 'bi-bug', 'classic-menu-report', () =>
-            menu.entry.websiteUrl ? providers.openExternal(menu.entry.websiteUrl) : showToastMessage(t('classic.errors.noUrl'), 'warning'),
-          )}
-          {item(t('classic.actions.browseFolder'), 'bi-folder2-open', 'classic-menu-folder', () => providers.revealFolder(place.gameDir, menu.entry.modules[0] ?? ''))}
-          {item(t('classic.actions.delete'), 'bi-trash', 'classic-menu-delete', () => providers.engine.remove(menu.entry, entries, place, refresh), true)}
-        </div>
-      )}
+      {menu && <ClassicMenu target={menu} providers={providers} place={place} onClose={closeMenu} onDetails={setDetails} />}
       {details && <ClassicDetailsDialog addon={details} providers={providers} onClose={() => setDetails(null)} />}
       {codes && <ClassicCodesDialog mode={codes} providers={providers} place={place} entries={entries} onClose={() => setCodes(null)} />}
     </div>

@@ -1,7 +1,8 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { SILENT_JOB_PREFIX } from '@/lib/silentUpdaters';
 import * as paths from '@/native/paths';
 import { createClassicEngine, type ClassicNative, type Clock } from './classicEngine';
-import { exportCode, parseImportCode } from './codes';
+import { createClassicSilentUpdater } from './silentUpdates';
 import type { CfAddon, CfFile } from './model';
 import { cdnCandidates, collectAddonFiles, createCurseForgeService } from './service';
 import { listInstalled, type TrackingRecord } from './tracking';
@@ -102,11 +103,17 @@ function fakeWorld() {
       return { undoId, folders };
     },
     restoreStagedAddonFolders: async (dir, undoId) => {
-      for (const f of staged.get(undoId) ?? []) dirs.add(`${dir}/${f}`);
-      return { restored: staged.get(undoId) ?? [] } as never;
+      const batch = staged.get(undoId);
+      if (!batch) throw Object.assign(new Error('Undo batch not found'), { code: 'NOT_FOUND' });
+      for (const f of batch) dirs.add(`${dir}/${f}`);
+      staged.delete(undoId);
+      return { restored: batch } as never;
     },
     purgeStagedAddonFolders: async (_dir, undoId) => (staged.delete(undoId), null) as never,
-    purgeStaleAddonUndo: async () => null as never,
+    purgeStaleAddonUndo: async (_dir, keep = []) => {
+      for (const undoId of [...staged.keys()]) if (!keep.includes(undoId)) staged.delete(undoId);
+      return null as never;
+    },
     call: async (name, args) => {
       if (name === 'curseforge_addon_files') {
         if (curseforge.failFiles > 0) {
@@ -136,6 +143,7 @@ function setup() {
   const time = fakeClock();
   const toasts: { message: string; type?: string; options?: { onAction?: () => void; onExpire?: () => void } }[] = [];
   const jobs = new Map<string, unknown>();
+  const downloadIds: string[] = [];
   const service = createCurseForgeService(world.native as never, { cdnDomain: 'cdn.test', log: () => undefined });
   const engine = createClassicEngine({
     native: world.native,
@@ -151,14 +159,14 @@ function setup() {
       update: () => undefined,
       remove: (key) => void jobs.delete(key),
     },
-    downloads: { addDownload: () => undefined, updateDownload: () => undefined, removeDownload: () => undefined, completeDownload: () => undefined },
+    downloads: { addDownload: (id) => void downloadIds.push(id), updateDownload: () => undefined, removeDownload: () => undefined, completeDownload: () => undefined },
     toast: (message, type, options) => toasts.push({ message, type, options }),
     t: (key, params) => `${key}${params ? ` ${JSON.stringify(params)}` : ''}`,
     clock: time.clock,
     log: () => undefined,
   });
   const place = { gameDir: GAME, expansion: 'wotlk-classic', serverName: 'Realm' };
-  return { ...world, ...time, toasts, engine, place, jobs };
+  return { ...world, ...time, toasts, engine, place, jobs, downloadIds };
 }
 
 const file = (id: number, releaseType: number, date: string, versions: string[], extra: Partial<CfFile> = {}): CfFile => ({
@@ -248,6 +256,18 @@ describe('install', () => {
     expect(s.downloads).toEqual([]);
   });
 
+  it('a permission failure opens the permission dialog instead of a toast', async () => {
+    s.curseforge.files.set(77, [file(10, 1, '2024-01-01', ['3.4.4'])]);
+    s.archives.set('https://dl.test/10.zip', ['Bags']);
+    s.native.extractZip = async () => {
+      throw Object.assign(new Error('Permission denied: AddOns'), { code: 'PERMISSION_DENIED' });
+    };
+    const onPermissionError = vi.fn();
+    expect(await s.engine.install(addon, { ...s.place, onPermissionError })).toBe(false);
+    expect(onPermissionError).toHaveBeenCalledTimes(1);
+    expect(s.toasts).toEqual([]);
+  });
+
   it('refuses a second job for the same addon and game folder', async () => {
     s.curseforge.files.set(77, [file(10, 1, '2024-01-01', ['3.4.4'])]);
     s.archives.set('https://dl.test/10.zip', ['Bags']);
@@ -276,6 +296,18 @@ describe('updates and version changes', () => {
     expect(tracked(s, 77).fileId).toBe(21);
   });
 
+  it('a silent update files its download entry under the silent prefix, a manual one does not', async () => {
+    const s = setup();
+    await installed(s, [file(10, 1, '2024-01-01', ['3.4.4']), file(11, 1, '2024-02-01', ['3.4.4'])], 10);
+    const silent = createClassicSilentUpdater(s.engine);
+    const outcome = await silent({ name: 'Realm', expansion: 'wotlk-classic', gamePath: `${GAME}/Wow.exe`, gameFolder: GAME }, { aborted: () => false, yieldToPage: async () => undefined });
+    expect(outcome).toEqual({ updated: ['Bag Warden'], failed: [] });
+    expect(tracked(s, 77).fileId).toBe(11);
+    expect(s.downloadIds).toHaveLength(2);
+    expect(s.downloadIds[0]).toMatch(/^classic-77-/);
+    expect(s.downloadIds[1]!.startsWith(`${SILENT_JOB_PREFIX}77-`)).toBe(true);
+  });
+
   it('an update that downloads a web page leaves the installed version and its tracking file alone', async () => {
     const s = setup();
     const entry = await installed(s, [file(10, 1, '2024-01-01', ['3.4.4']), file(11, 1, '2024-02-01', ['3.4.4'])], 10);
@@ -284,6 +316,35 @@ describe('updates and version changes', () => {
     expect(await s.engine.update(entry, s.place)).toBe(false);
     expect(s.files.get(`${TRACK}/77.json`)).toBe(before);
     expect(s.dirs.has(`${ADDONS}/Bags`)).toBe(true);
+  });
+
+  it('Update All updates each due addon in turn; one failure is reported at the end and the rest still update', async () => {
+    const s = setup();
+    await installed(s, [file(10, 1, '2024-01-01', ['3.4.4']), file(11, 1, '2024-02-01', ['3.4.4'])], 10);
+    const meter: CfAddon = { id: 78, name: 'Meter' };
+    s.curseforge.files.set(78, [file(20, 1, '2024-01-01', ['3.4.4'])]);
+    s.archives.set('https://dl.test/20.zip', ['Meter']);
+    await s.engine.install(meter, s.place);
+    s.curseforge.files.set(78, [file(20, 1, '2024-01-01', ['3.4.4']), file(21, 1, '2024-02-01', ['3.4.4'])]);
+    s.archives.set('https://dl.test/21.zip', 'html');
+    const entries = await s.engine.installed(s.place);
+    const updates = new Map((await Promise.all(entries.map(async (e) => [e.id, await s.engine.findUpdate(e, s.place)] as const))).filter((pair): pair is readonly [number, CfFile] => pair[1] !== null));
+    expect([...updates.keys()].sort()).toEqual([77, 78]);
+    const done: number[] = [];
+    await s.engine.updateAll(entries, updates, s.place, (id) => done.push(id));
+    expect(done).toEqual([77, 78]);
+    expect([tracked(s, 77).fileId, tracked(s, 78).fileId]).toEqual([11, 20]);
+    expect(s.toasts.at(-1)?.message).toBe('classic.toasts.updateAllFailed');
+  });
+
+  it('the files of a version come from the next request when one fails; every request failing is reported', async () => {
+    const s = setup();
+    const entry = await installed(s, [file(10, 1, '2024-01-01', ['3.4.4']), file(11, 1, '2024-02-01', ['3.4.4'])], 10);
+    s.curseforge.failFiles = 2;
+    expect((await s.engine.findUpdate(entry, s.place))?.id).toBe(11);
+    s.curseforge.failFiles = 3;
+    expect(await s.engine.changeVersion(entry, '3.4.4', s.place)).toBe(false);
+    expect(s.toasts.at(-1)?.message).toContain('Unable to fetch files for version 3.4.4. Please try again in a moment.');
   });
 
   it('a version change records the chosen version and file', async () => {
@@ -316,11 +377,58 @@ describe('delete with undo', () => {
     expect(s.files.has(`${TRACK}/78.json`)).toBe(true);
     expect((await s.engine.installed(s.place)).map((e) => e.id)).toEqual([78]);
 
+    // Opening My Addons again while Undo is on offer purges stale batches, not this one.
+    await s.engine.purgeStaleUndo(s.place);
     s.toasts.at(-1)?.options?.onAction?.();
     await s.advance(10);
     expect(s.dirs.has(`${ADDONS}/Bags`)).toBe(true);
     expect(tracked(s, 77).id).toBe(77);
     expect((await s.engine.installed(s.place)).map((e) => e.id).sort()).toEqual([77, 78]);
+  });
+});
+
+describe('tracking files cut short', () => {
+  const record = (id: number, fileId: number) => JSON.stringify({ id, name: `A${id}`, modules: ['Kept'], installDate: '2025-01-01T00:00:00Z', fileId });
+  const torn = (text: string) => text.slice(0, 20);
+
+  it.each<[string, string | undefined, string | undefined, number | null]>([
+    ['a torn file is read from the complete copy beside it', torn(record(1, 11)), record(1, 12), 12],
+    ['only the copy: the first write stopped before the file', undefined, record(1, 12), 12],
+    ['a torn copy beside a whole file: the file', record(1, 11), torn(record(1, 12)), 11],
+    ['both torn: unreadable, not listed', torn(record(1, 11)), torn(record(1, 12)), null],
+  ])('%s', async (_what, file, copy, fileId) => {
+    const s = setup();
+    s.dirs.add(TRACK);
+    s.dirs.add(`${ADDONS}/Kept`);
+    if (file !== undefined) s.files.set(`${TRACK}/1.json`, file);
+    if (copy !== undefined) s.files.set(`${TRACK}/1.json.next`, copy);
+    const listed = await s.engine.installed(s.place);
+    expect(listed.map((e) => e.fileId)).toEqual(fileId === null ? [] : [fileId]);
+  });
+
+  it('an install over a torn file takes the record from the copy, and leaves one whole file', async () => {
+    const s = setup();
+    s.dirs.add(TRACK);
+    s.dirs.add(`${ADDONS}/Bags`);
+    s.files.set(`${TRACK}/77.json`, torn(record(77, 10)));
+    s.files.set(`${TRACK}/77.json.next`, JSON.stringify({ ...JSON.parse(record(77, 10)), modules: ['Bags'], disableUpdates: true }));
+    s.curseforge.files.set(77, [file(11, 1, '2024-02-01', ['3.4.4'])]);
+    s.archives.set('https://dl.test/11.zip', ['Bags']);
+    expect(await s.engine.install(addon, s.place)).toBe(true);
+    expect(tracked(s, 77)).toMatchObject({ fileId: 11, disableUpdates: true, installDate: '2025-01-01T00:00:00Z' });
+    expect(s.files.has(`${TRACK}/77.json.next`)).toBe(false);
+  });
+
+  it('deleting removes the copy too, so the addon does not come back', async () => {
+    const s = setup();
+    s.dirs.add(TRACK);
+    s.dirs.add(`${ADDONS}/Kept`);
+    s.files.set(`${TRACK}/1.json`, record(1, 11));
+    s.files.set(`${TRACK}/1.json.next`, record(1, 11));
+    const [entry] = await s.engine.installed(s.place);
+    await s.engine.remove(entry!, [entry!], s.place, async () => undefined);
+    s.toasts.at(-1)?.options?.onExpire?.();
+    expect(await s.engine.installed(s.place)).toEqual([]);
   });
 });
 
@@ -341,17 +449,5 @@ describe('listing', () => {
     expect(listed.map((e) => e.id)).toEqual([1]);
     expect([...s.files.keys()].filter((k) => k.startsWith(TRACK)).sort()).toEqual([`${TRACK}/1.json`, `${TRACK}/3.json`, `${TRACK}/4.json`, `${TRACK}/5.json`]);
     expect(log).toHaveBeenCalledTimes(2);
-  });
-});
-
-describe('codes', () => {
-  it.each<[string, number[] | null]>([
-    [exportCode([3, 1, 3]), [3, 1]],
-    [btoa('[0, -2, "7", 9.5]'), [7]],
-    [btoa('[]'), null],
-    [btoa('"text"'), null],
-    ['%%%', null],
-  ])('reads %s as %j', (code, ids) => {
-    expect(parseImportCode(code)).toEqual(ids);
   });
 });

@@ -21,10 +21,10 @@ import {
 import type { CurseForgeService } from './service';
 import {
   TrackingError,
+  deleteTracking,
   listInstalled,
   readTracking,
   recordFolders,
-  trackingPath,
   trackingText,
   writeTracking,
   type InstalledClassic,
@@ -88,8 +88,10 @@ export interface ClassicPlace {
   gameDir: string;
   expansion: string;
   serverName?: string;
-  /** Background work (silent updates): failures are thrown, no toasts. */
+  /** Failures are thrown, no toasts (silent updates, each step of Update All). */
   silent?: boolean;
+  /** Starts the ids of download entries; silent updates use the prefix the downloads list knows as theirs. */
+  jobIdPrefix?: string;
   onPermissionError?: (error: unknown) => void;
 }
 
@@ -134,6 +136,13 @@ export function createClassicEngine(deps: ClassicDeps) {
     if (!set) deleting.set(dirKey(gameDir), (set = new Set()));
     return set;
   };
+  /** Undo batches (per game directory) whose offer is still on screen: a stale purge keeps them. */
+  const offered = new Map<string, Set<string>>();
+  const offeredSet = (gameDir: string) => {
+    let set = offered.get(dirKey(gameDir));
+    if (!set) offered.set(dirKey(gameDir), (set = new Set()));
+    return set;
+  };
 
   function notify(place: ClassicPlace, message: string, type: ToastKind, options?: Parameters<Toast>[2]): void {
     if (!place.silent) deps.toast(message, type, options);
@@ -164,7 +173,7 @@ export function createClassicEngine(deps: ClassicDeps) {
       if (outcome.reason === 'full') notify(place, t('toasts.tooManyInstalls', { count: INSTALL_LIMIT }), 'warning');
       return null;
     }
-    const downloadId = `classic-${addon.id}-${clock.now()}`;
+    const downloadId = `${place.jobIdPrefix ?? 'classic-'}${addon.id}-${clock.now()}`;
     deps.downloads.addDownload(downloadId, {
       type: 'addon',
       name: addon.name,
@@ -389,16 +398,29 @@ export function createClassicEngine(deps: ClassicDeps) {
     };
   }
 
-  /** Files of one version: with the version filter, else all files filtered by it. */
+  /** Files of one version: the first request that answers any; throws only when every request failed. */
   async function filesForVersion(id: number, expansion: ClassicExpansion, version: string): Promise<CfFile[]> {
     const listing = (files: CfFile[]) => files.filter((f) => (f.gameVersions ?? []).includes(version));
-    try {
-      const filtered = listing(await service.getAddonFiles(id, expansion.typeId, version));
-      if (filtered.length) return filtered;
-    } catch (error) {
-      log('[Classic] Files with the version filter failed:', error);
+    // With the version, else with the type id, else unfiltered; each kept to the files listing the version.
+    const requests: [number | null, string | null][] = [
+      [expansion.typeId, version],
+      [expansion.typeId, null],
+      [null, null],
+    ];
+    let answered = false;
+    let lastError: unknown = null;
+    for (const [typeId, filter] of requests) {
+      try {
+        const files = listing(await service.getAddonFiles(id, typeId, filter));
+        answered = true;
+        if (files.length) return files;
+      } catch (error) {
+        lastError = error;
+        log('[Classic] A files request failed:', error);
+      }
     }
-    return listing(await service.getAddonFiles(id));
+    if (!answered) throw lastError;
+    return [];
   }
 
   /** The newer file for an entry, or null (updates disabled, nothing tracked, nothing newer). */
@@ -488,10 +510,9 @@ export function createClassicEngine(deps: ClassicDeps) {
       const shared = new Set(others.filter((o) => o.id !== entry.id).flatMap((o) => o.modules.map((m) => m.toLowerCase())));
       const present = new Set((await native.readDir(addonsDir)).map((n) => n.toLowerCase()));
       const folders = recordFolders(entry.record).filter((f) => present.has(f.toLowerCase()) && !shared.has(f.toLowerCase()));
-      const path = trackingPath(native, addonsDir, entry.id);
       const deleted = t('classic.toasts.deleted', { name: entry.title });
       if (!folders.length) {
-        await native.deleteFile(path);
+        await deleteTracking(native, addonsDir, entry.id);
         await refresh();
         notify(place, deleted, 'success');
         return;
@@ -499,8 +520,10 @@ export function createClassicEngine(deps: ClassicDeps) {
       const text = trackingText(entry.record);
       const staged = await native.stageAddonFoldersForUndo(addonsDir, folders);
       const skip = skipSet(place.gameDir);
+      const batches = offeredSet(place.gameDir);
       skip.add(entry.id);
-      await native.deleteFile(path).catch((error: unknown) => log('[Classic] Could not delete the tracking file:', error));
+      batches.add(staged.undoId);
+      await deleteTracking(native, addonsDir, entry.id).catch((error: unknown) => log('[Classic] Could not delete the tracking file:', error));
       await refresh();
       notify(place, deleted, 'success', {
         duration: UNDO_MS,
@@ -509,18 +532,21 @@ export function createClassicEngine(deps: ClassicDeps) {
           void (async () => {
             try {
               await native.restoreStagedAddonFolders(addonsDir, staged.undoId);
+              batches.delete(staged.undoId);
               await writeTracking(native, addonsDir, JSON.parse(text) as TrackingRecord);
               skip.delete(entry.id);
               await refresh();
               notify(place, t('classic.toasts.restored', { name: entry.title }), 'success');
             } catch (error) {
               skip.delete(entry.id);
+              batches.delete(staged.undoId);
               notify(place, t('classic.toasts.deleteFailed', { name: entry.title, error: messageOf(error) }), 'error');
             }
           })();
         },
         onExpire: () => {
           skip.delete(entry.id);
+          batches.delete(staged.undoId);
           void native.purgeStagedAddonFolders(addonsDir, staged.undoId).catch((error: unknown) => log('[Classic] Purge failed:', error));
         },
       });
@@ -535,17 +561,18 @@ export function createClassicEngine(deps: ClassicDeps) {
     return listInstalled(native, addonsDir, { nowMs: clock.now(), skip: skipSet(place.gameDir), log });
   }
 
-  /** On opening: purge undo batches of deletions no longer on offer. */
+  /** On opening: purge undo batches of deletions no longer on offer (a deletion whose Undo is still on screen keeps its batch). */
   async function purgeStaleUndo(place: ClassicPlace): Promise<void> {
     if (!place.gameDir) return;
     try {
-      await native.purgeStaleAddonUndo(await native.resolveAddonsDir(place.gameDir), []);
+      await native.purgeStaleAddonUndo(await native.resolveAddonsDir(place.gameDir), [...offeredSet(place.gameDir)]);
     } catch (error) {
       log('[Classic] Stale undo purge failed:', error);
     }
   }
 
-  async function updateAll(entries: readonly InstalledClassic[], updates: ReadonlyMap<number, CfFile>, place: ClassicPlace): Promise<void> {
+  /** Updates every due addon in turn; `onDone` hears each one that is through, either way. */
+  async function updateAll(entries: readonly InstalledClassic[], updates: ReadonlyMap<number, CfFile>, place: ClassicPlace, onDone?: (id: number) => void): Promise<void> {
     const due = entries.filter((e) => !e.disableUpdates && updates.has(e.id));
     if (!due.length) {
       notify(place, t('classic.toasts.noUpdates'), 'info');
@@ -559,6 +586,7 @@ export function createClassicEngine(deps: ClassicDeps) {
         ok = false;
         log(`[Classic] Update of ${entry.title} failed:`, error);
       }
+      onDone?.(entry.id);
     }
     notify(place, t(ok ? 'classic.toasts.allUpdated' : 'classic.toasts.updateAllFailed'), ok ? 'success' : 'error');
   }

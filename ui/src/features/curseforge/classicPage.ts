@@ -23,6 +23,8 @@ export interface ClassicProviders {
   revealFolder: (gameDir: string, folder: string) => unknown;
   /** Subscribes to the frame's window events (silent updates done); answers the unsubscribe. */
   onSilentUpdatesCompleted: (run: () => void) => () => void;
+  /** The write test of the AddOns folder: null when writable, else the reason. */
+  addonsFolderProblem: (gameDir: string) => Promise<string | null>;
 }
 
 export interface InstalledState {
@@ -64,6 +66,23 @@ export async function refreshInstalled(engine: ClassicEngine, place: ClassicPlac
   );
   store.setState({ updates });
   return entries;
+}
+
+/** The permission dialogs of a game directory: the AddOns write test failed, or an operation hit a protected folder. */
+export interface PermissionState {
+  folderProblem: string | null;
+  /** The user closed the folder dialog: the tabs do not offer it again until the folder is writable. */
+  folderDismissed: boolean;
+  permissionError: boolean;
+}
+
+const permissionStores = new Map<string, StoreApi<PermissionState>>();
+
+export function permissionStore(gameDir: string): StoreApi<PermissionState> {
+  const key = gameDir.toLowerCase();
+  let store = permissionStores.get(key);
+  if (!store) permissionStores.set(key, (store = createStore<PermissionState>(() => ({ folderProblem: null, folderDismissed: false, permissionError: false }))));
+  return store;
 }
 
 let providers: ClassicProviders | null = null;

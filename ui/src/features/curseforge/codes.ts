@@ -1,19 +1,37 @@
-// Import and export codes: Base64 of the JSON list of addon ids (positive integers only).
+// Import and export codes: Base64 of the JSON list of addon ids, the same format as the addons
+// page, so a code from either page reads on the other. Only positive integers count (not
+// numeric text, not true); an import keeps each id once and at most MAX_IMPORT_IDS, so a
+// pasted code cannot queue an unbounded run of installs.
+export const MAX_IMPORT_IDS = 500;
 
-export function exportCode(ids: readonly number[]): string {
-  const clean = [...new Set(ids.filter((id) => Number.isSafeInteger(id) && id > 0))];
-  return btoa(JSON.stringify(clean));
+function isPositiveId(value: unknown): value is number {
+  return typeof value === 'number' && Number.isSafeInteger(value) && value > 0;
 }
 
-/** The ids of a code; null when it is not a Base64 JSON list with at least one positive number. */
+function toBase64(text: string): string {
+  let binary = '';
+  for (const byte of new TextEncoder().encode(text)) binary += String.fromCharCode(byte);
+  return btoa(binary);
+}
+
+function fromBase64(code: string): string {
+  const binary = atob(code.replace(/\s+/g, ''));
+  return new TextDecoder().decode(Uint8Array.from(binary, (c) => c.charCodeAt(0)));
+}
+
+export function exportCode(ids: readonly unknown[]): string {
+  return toBase64(JSON.stringify([...new Set(ids.filter(isPositiveId))]));
+}
+
+/** The ids of a code; null when it is not a Base64 JSON list with at least one positive id. */
 export function parseImportCode(code: string): number[] | null {
   let parsed: unknown;
   try {
-    parsed = JSON.parse(atob(code.trim()));
+    parsed = JSON.parse(fromBase64(code.trim()));
   } catch {
     return null;
   }
   if (!Array.isArray(parsed)) return null;
-  const ids = [...new Set(parsed.map(Number).filter((id) => Number.isSafeInteger(id) && id > 0))];
+  const ids = [...new Set(parsed.filter(isPositiveId))].slice(0, MAX_IMPORT_IDS);
   return ids.length ? ids : null;
 }

@@ -1,4 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
+import { SILENT_JOB_PREFIX } from '@/lib/silentUpdaters';
 import type { InstalledClassic } from './tracking';
 import { createClassicSilentUpdater } from './silentUpdates';
 
@@ -22,7 +23,7 @@ describe('Classic silent updates', () => {
     };
     const outcome = await createClassicSilentUpdater(engine)(server, { aborted: () => aborted, yieldToPage: async () => undefined });
     expect(outcome).toEqual({ updated: ['Due'], failed: ['Broken'] });
-    expect(engine.installed).toHaveBeenCalledWith({ gameDir: '/g', expansion: 'wotlk-classic', serverName: 'Realm', silent: true });
+    expect(engine.installed).toHaveBeenCalledWith({ gameDir: '/g', expansion: 'wotlk-classic', serverName: 'Realm', silent: true, jobIdPrefix: SILENT_JOB_PREFIX });
     expect(engine.findUpdate.mock.calls.map(([e]) => e.id)).toEqual([1, 3, 4]);
   });
 });

@@ -58,10 +58,29 @@ export function trackingText(record: TrackingRecord): string {
   return `${JSON.stringify(record, null, 2)}\n`;
 }
 
-/** Writes the record and reads it back; a different id fails. */
-export async function writeTracking(native: TrackingNative, addonsDir: string, record: TrackingRecord): Promise<void> {
-  const path = trackingPath(native, addonsDir, record.id);
-  await native.createHiddenFolder(trackingDir(native, addonsDir));
+const PENDING_SUFFIX = '.next';
+
+/**
+ * The copy a record is written to before the file itself. The core overwrites files in place,
+ * so a write cut short (a crash, a full disk) can leave the file torn; the complete copy beside
+ * it is then read instead, and no tracked addon is lost or taken for not installed.
+ */
+export function pendingPath(native: Pick<NativeFacade, 'pathJoin'>, addonsDir: string, id: unknown): string {
+  return `${trackingPath(native, addonsDir, id)}${PENDING_SUFFIX}`;
+}
+
+/** The record in a text when it is a JSON object with the expected id. */
+function recordIn(text: string, id: number): TrackingRecord | null {
+  try {
+    const parsed = JSON.parse(text) as unknown;
+    if (!parsed || typeof parsed !== 'object' || Array.isArray(parsed)) return null;
+    return Number((parsed as { id?: unknown }).id) === id ? (parsed as TrackingRecord) : null;
+  } catch {
+    return null;
+  }
+}
+
+async function writeVerified(native: TrackingNative, path: string, record: TrackingRecord): Promise<void> {
   await native.overwriteFile(path, trackingText(record));
   let back: unknown;
   try {
@@ -72,19 +91,35 @@ export async function writeTracking(native: TrackingNative, addonsDir: string, r
   if ((back as { id?: unknown } | null)?.id !== record.id) throw new TrackingError('Classic addon tracking file could not be verified');
 }
 
+/** Writes the complete copy, then the file, each read back (a different id fails); the copy goes once the file is whole. */
+export async function writeTracking(native: TrackingNative, addonsDir: string, record: TrackingRecord): Promise<void> {
+  const path = trackingPath(native, addonsDir, record.id);
+  const pending = pendingPath(native, addonsDir, record.id);
+  await native.createHiddenFolder(trackingDir(native, addonsDir));
+  await writeVerified(native, pending, record);
+  await writeVerified(native, path, record);
+  await native.deleteFile(pending).catch(() => undefined);
+}
+
+/** Removes a record and any copy of it left by an interrupted write. */
+export async function deleteTracking(native: TrackingNative, addonsDir: string, id: number): Promise<void> {
+  const pending = pendingPath(native, addonsDir, id);
+  if (await native.fileExists(pending)) await native.deleteFile(pending);
+  await native.deleteFile(trackingPath(native, addonsDir, id));
+}
+
 /** The stored record: null when there is none; throws when one exists but cannot be read. */
 export async function readTracking(native: TrackingNative, addonsDir: string, id: number): Promise<TrackingRecord | null> {
   const path = trackingPath(native, addonsDir, id);
-  if (!(await native.fileExists(path))) return null;
-  const text = await native.readFile(path);
-  let parsed: unknown;
-  try {
-    parsed = JSON.parse(text);
-  } catch {
-    throw new TrackingError(`The tracking file of addon ${id} is unreadable`);
-  }
-  if (!parsed || typeof parsed !== 'object' || Array.isArray(parsed)) throw new TrackingError(`The tracking file of addon ${id} is unreadable`);
-  return parsed as TrackingRecord;
+  const exists = await native.fileExists(path);
+  const record = exists ? recordIn(await native.readFile(path), id) : null;
+  if (record) return record;
+  // A write cut short: the complete copy beside the file.
+  const pending = pendingPath(native, addonsDir, id);
+  const copy = (await native.fileExists(pending)) ? recordIn(await native.readFile(pending).catch(() => ''), id) : null;
+  if (copy) return copy;
+  if (!exists) return null;
+  throw new TrackingError(`The tracking file of addon ${id} is unreadable`);
 }
 
 export interface InstalledClassic {
@@ -158,15 +193,17 @@ export async function listInstalled(native: TrackingNative, addonsDir: string, o
     native.readDirAndFiles(addonsDir),
   ]);
   const folders = new Set(directories.map((d) => d.toLowerCase()));
+  // Each tracked id once, whether its file or only the copy of an interrupted write is there.
+  const ids = [...new Set(files.map((f) => /^(\d+)\.json(?:\.next)?$/.exec(f)?.[1]).filter((id): id is string => id !== undefined))];
   const out: InstalledClassic[] = [];
-  for (const file of files) {
-    const match = /^(\d+)\.json$/.exec(file);
-    if (!match) continue;
+  for (const idText of ids) {
+    const id = Number(idText);
+    const file = `${idText}.json`;
     const path = native.pathJoin(addonsDir, TRACKING_FOLDER, file);
-    let record: TrackingRecord;
+    let record: TrackingRecord | null;
     try {
-      record = JSON.parse(await native.readFile(path)) as TrackingRecord;
-      if (!record || typeof record !== 'object' || Number(record.id) !== Number(match[1])) throw new Error('the id does not match the file name');
+      record = await readTracking(native, addonsDir, id);
+      if (!record) continue;
     } catch (error) {
       log(`[Classic] Skipping the unreadable tracking file ${file}:`, error);
       continue;
@@ -176,7 +213,7 @@ export async function listInstalled(native: TrackingNative, addonsDir: string, o
     if (entry.modules.length && entry.missingFolders.length === entry.modules.length) {
       const written = Date.parse(record.installDate ?? '');
       if (!(Number.isFinite(written) && options.nowMs - written < FRESH_INSTALL_MS)) {
-        await native.deleteFile(path).catch((error: unknown) => log(`[Classic] Could not delete ${file}:`, error));
+        await deleteTracking(native, addonsDir, id).catch((error: unknown) => log(`[Classic] Could not delete ${file}:`, error));
       }
       continue;
     }

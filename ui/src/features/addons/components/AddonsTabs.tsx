@@ -19,7 +19,7 @@ import { DiscoverTab } from './DiscoverTab';
 import { ExportDialog, ImportDialog } from './CodeDialogs';
 import { GithubDialog } from './GithubDialog';
 import { AddToGroupDialog, GroupsDialog } from './GroupsDialog';
-import { FolderPermissionDialog, PermissionErrorDialog } from './PermissionDialogs';
+import { FolderPermissionDialog, PermissionErrorDialog } from '@/components/PermissionDialogs';
 import { ReportDialog } from './ReportDialog';
 import { uniqueAddonKey } from './myAddonsRows';
 import { MyAddonsTab } from './MyAddonsTab';
