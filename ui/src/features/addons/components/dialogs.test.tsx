@@ -44,7 +44,7 @@ vi.mock('@/lib/webService', async (original) => ({
 
 const { initialState, enqueueAmbiguities } = await import('../hooks/addonsSession');
 const { AlreadyInstalledDialog, AmbiguityQueue, VariationDialog } = await import('./ConfirmDialogs');
-const { FolderPermissionDialog, PermissionErrorDialog } = await import('./PermissionDialogs');
+const { FolderPermissionDialog, PermissionErrorDialog } = await import('@/components/PermissionDialogs');
 const { ReportDialog } = await import('./ReportDialog');
 const { GithubDialog } = await import('./GithubDialog');
 const { MissingTokenError } = await import('@/lib/webService');
