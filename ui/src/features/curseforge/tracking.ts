@@ -61,9 +61,9 @@ export function trackingText(record: TrackingRecord): string {
 const PENDING_SUFFIX = '.next';
 
 /**
- * The copy a record is written to before the file itself. The core overwrites files in place,
- * so a write cut short (a crash, a full disk) can leave the file torn; the complete copy beside
- * it is then read instead, and no tracked addon is lost or taken for not installed.
+ * The copy a record is written to before the file itself. The core replaces a file whole, but
+ * a file torn by an older version (which wrote in place) or changed by another program is then
+ * read from the complete copy beside it, so no tracked addon is lost or taken for not installed.
  */
 export function pendingPath(native: Pick<NativeFacade, 'pathJoin'>, addonsDir: string, id: unknown): string {
   return `${trackingPath(native, addonsDir, id)}${PENDING_SUFFIX}`;
