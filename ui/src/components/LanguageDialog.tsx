@@ -46,7 +46,7 @@ export function LanguageDialog() {
                   onClick={() => changeLanguage(language.code)}
                 >
                   <Flag code={language.code} />
-                  <span>{t(`languages.${language.code}`, { lng: language.code })}</span>
+                  <span>{language.ownName}</span>
                   {language.code === selected && <i className="bi bi-check2 language-check" aria-hidden="true" />}
                 </button>
               </li>

@@ -41,6 +41,8 @@ describe('catalogue', () => {
   it('labels every language and gives it a bundled flag', () => {
     for (const language of LANGUAGES) {
       expect(typeof english[`languages.${language.code}`]).toBe('string');
+      // The pickers show this name without loading the language's table.
+      expect(language.ownName).toBe(flatten(catalogues[language.code])[`languages.${language.code}`]);
       expect(language.flagUrl).toMatch(/\.svg/);
     }
   });

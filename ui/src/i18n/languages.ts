@@ -21,19 +21,21 @@ export interface LanguageInfo {
   flagUrl: string;
   /** Locale for dates and numbers. */
   locale: string;
+  /** The language's name in itself, as the pickers show it (its table may not be loaded yet). */
+  ownName: string;
 }
 
 export const LANGUAGES: readonly LanguageInfo[] = [
-  { code: 'en', flag: 'gb', flagUrl: flagGb, locale: 'en-GB' },
-  { code: 'bg', flag: 'bg', flagUrl: flagBg, locale: 'bg-BG' },
-  { code: 'es', flag: 'es', flagUrl: flagEs, locale: 'es-ES' },
-  { code: 'pt', flag: 'br', flagUrl: flagBr, locale: 'pt-BR' },
-  { code: 'de', flag: 'de', flagUrl: flagDe, locale: 'de-DE' },
-  { code: 'fr', flag: 'fr', flagUrl: flagFr, locale: 'fr-FR' },
-  { code: 'ru', flag: 'ru', flagUrl: flagRu, locale: 'ru-RU' },
-  { code: 'zh-cn', flag: 'cn', flagUrl: flagCn, locale: 'zh-CN' },
-  { code: 'tr', flag: 'tr', flagUrl: flagTr, locale: 'tr-TR' },
-  { code: 'pl', flag: 'pl', flagUrl: flagPl, locale: 'pl-PL' },
+  { code: 'en', flag: 'gb', flagUrl: flagGb, locale: 'en-GB', ownName: 'English' },
+  { code: 'bg', flag: 'bg', flagUrl: flagBg, locale: 'bg-BG', ownName: 'Български' },
+  { code: 'es', flag: 'es', flagUrl: flagEs, locale: 'es-ES', ownName: 'Español' },
+  { code: 'pt', flag: 'br', flagUrl: flagBr, locale: 'pt-BR', ownName: 'Português' },
+  { code: 'de', flag: 'de', flagUrl: flagDe, locale: 'de-DE', ownName: 'Deutsch' },
+  { code: 'fr', flag: 'fr', flagUrl: flagFr, locale: 'fr-FR', ownName: 'Français' },
+  { code: 'ru', flag: 'ru', flagUrl: flagRu, locale: 'ru-RU', ownName: 'Русский' },
+  { code: 'zh-cn', flag: 'cn', flagUrl: flagCn, locale: 'zh-CN', ownName: '简体中文' },
+  { code: 'tr', flag: 'tr', flagUrl: flagTr, locale: 'tr-TR', ownName: 'Türkçe' },
+  { code: 'pl', flag: 'pl', flagUrl: flagPl, locale: 'pl-PL', ownName: 'Polski' },
 ];
 
 export function isLanguageCode(code: unknown): code is LanguageCode {

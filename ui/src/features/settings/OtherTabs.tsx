@@ -36,7 +36,7 @@ export function SidebarTab({ value, onChange }: { value: SidebarPrefs; onChange:
 }
 
 export function LanguageTab() {
-  const { t, i18n } = useTranslation();
+  const { i18n } = useTranslation();
   return (
     <section className="card settings-card">
       <ul className="language-list">
@@ -50,7 +50,7 @@ export function LanguageTab() {
               onClick={() => changeLanguage(language.code)}
             >
               <Flag code={language.code} />
-              <span>{t(`languages.${language.code}`, { lng: language.code })}</span>
+              <span>{language.ownName}</span>
               {language.code === i18n.language && <i className="bi bi-check2 language-check" aria-hidden="true" />}
             </button>
           </li>

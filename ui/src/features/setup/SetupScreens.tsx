@@ -46,7 +46,7 @@ function Welcome({ onNext }: { onNext: () => void }) {
             >
               {LANGUAGES.map((language) => (
                 <option key={language.code} value={language.code}>
-                  {t(`languages.${language.code}`, { lng: language.code })}
+                  {language.ownName}
                 </option>
               ))}
             </select>
