@@ -26,17 +26,13 @@ int main(int argc, char** argv) {
   stay = argc > 1 && std::strcmp(argv[1], "--stay") == 0;
   gtk_init(&argc, &argv);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  // The size the program's own window opens at on a 1920x1080 screen: software rendering
-  // paints every pixel, so a smaller reference would be a lighter job.
+  // The size the program's own window opens at on a 1920x1080 screen: a smaller reference
+  // would paint fewer pixels.
   gtk_window_set_default_size(GTK_WINDOW(window), 1920, 1080);
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   webkit_user_content_manager_register_script_message_handler(manager, "ready");
   g_signal_connect(manager, "script-message-received::ready", G_CALLBACK(on_ready), nullptr);
   GtkWidget* view = webkit_web_view_new_with_user_content_manager(manager);
-  // Software rendering like the program's window: the cheaper setting on a machine without a
-  // GPU, so the reference stays the least a WebKit window can cost.
-  webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
-                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   gtk_container_add(GTK_CONTAINER(window), view);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), kPage, "https://reference.invalid/");

@@ -54,11 +54,6 @@ AppWebView::AppWebView(const AssetSource& assets, WebViewConfig config) : assets
   webkit_settings_set_enable_developer_extras(settings, config_.developer_tools);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-  // Software rendering: the pages are lists, forms and dialogs. GPU compositing starts GL in
-  // the web process on the first animated frame, which took over a second before the first
-  // page showed where only a software GL driver exists (virtual machines, remote desktops,
-  // Xvfb), and is a known cause of blank windows with some drivers.
-  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   // Only a view made for automation can be handed to a WebDriver session.
   auto* view =
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager", content_.get(),
