@@ -6,7 +6,7 @@ import { toasts } from '@/components/toasts/toastStore';
 import { i18n } from '@/i18n/i18n';
 import { ClassicCodesDialog } from './ClassicCodesDialog';
 import { installedStore, type ClassicProviders } from './classicPage';
-import { exportCode, parseImportCode } from './codes';
+import { exportCode, parseImportCode } from '@/lib/addonCodes';
 import type { CfAddon } from './model';
 import type { InstalledClassic } from './tracking';
 

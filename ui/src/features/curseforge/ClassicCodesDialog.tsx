@@ -5,7 +5,7 @@ import { focusDialogItself } from '@/components/dialogFocus';
 import { showToastMessage } from '@/components/toasts/toastStore';
 import type { ClassicPlace } from './classicEngine';
 import { refreshInstalled, type ClassicProviders } from './classicPage';
-import { exportCode, parseImportCode } from './codes';
+import { exportCode, parseImportCode } from '@/lib/addonCodes';
 import type { CfAddon } from './model';
 import type { InstalledClassic } from './tracking';
 

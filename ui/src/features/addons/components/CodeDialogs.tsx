@@ -5,7 +5,7 @@ import { useStore } from 'zustand';
 import { showToastMessage } from '@/components/toasts/toastStore';
 import type { CatalogAddon } from '../model';
 import type { AddonsSession } from '../hooks/addonsSession';
-import { exportCode, parseImportCode } from './addonCodes';
+import { exportCode, parseImportCode } from '@/lib/addonCodes';
 import { displayTitle } from './browseListing';
 import { uniqueInstalled } from './myAddonsRows';
 

@@ -2,7 +2,7 @@
 import { describe, expect, it } from 'vitest';
 import { sanitizeHtml } from '@/lib/html';
 import type { CatalogAddon, InstalledAddon, InstalledMap } from '../model';
-import { exportCode, MAX_IMPORT_IDS, parseImportCode } from './addonCodes';
+import { exportCode, MAX_IMPORT_IDS, parseImportCode } from '@/lib/addonCodes';
 import {
   EMPTY_GROUPS,
   deleteGroup,

@@ -13,7 +13,7 @@ const pasted = fc.oneof(
   ),
 );
 
-describe('addon export and import codes', () => {
+describe('export and import codes', () => {
   it('give back the ids exported, each once and in order', () => {
     fc.assert(
       fc.property(fc.array(id, { minLength: 1, maxLength: 40 }), (ids) => {
@@ -32,7 +32,7 @@ describe('addon export and import codes', () => {
     );
   });
 
-  it('never throw on pasted text and keep only distinct positive integers, at most the cap', () => {
+  it('never throw on pasted text and keep only distinct positive safe integers, at most the cap', () => {
     fc.assert(
       fc.property(pasted, (code) => {
         const ids = parseImportCode(code);
@@ -40,7 +40,7 @@ describe('addon export and import codes', () => {
         expect(ids.length).toBeGreaterThan(0);
         expect(ids.length).toBeLessThanOrEqual(MAX_IMPORT_IDS);
         expect(unique(ids)).toEqual(ids);
-        for (const value of ids) expect(Number.isInteger(value) && value > 0).toBe(true);
+        for (const value of ids) expect(Number.isSafeInteger(value) && value > 0).toBe(true);
       }),
     );
   });

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { MAX_IMPORT_IDS, exportCode, parseImportCode } from './codes';
+import { MAX_IMPORT_IDS, exportCode, parseImportCode } from './addonCodes';
 
 const code = (json: string) => btoa(json);
 const many = Array.from({ length: MAX_IMPORT_IDS + 100 }, (_, i) => i + 1);
