@@ -1,48 +1,27 @@
-// Browse Addons' remembered choices: the view, hide-installed and the paging mode in browser
-// storage, and the per-expansion-and-server snapshot kept for the page's lifetime.
+// Browse Addons' remembered choices (the view, hide-installed and the paging mode, shared with
+// the Classic page), its timings, and the per-expansion-and-server snapshot kept for the
+// page's lifetime.
+import type { PaginationMode } from '@/components/browse/browsePrefs';
 import type { CatalogAddon } from '../model';
 import type { BrowseSort } from './browseListing';
 
-export const VIEW_KEY = 'brimvale_browse_view_mode';
-export const HIDE_INSTALLED_KEY = 'brimvale_browse_hide_installed';
-export const PAGINATION_KEY = 'brimvale_browse_pagination_mode';
-export const PAGINATION_EVENT = 'browsePaginationModeChanged';
+// The stored choices are the same for the Classic page's Browse.
+export {
+  HIDE_INSTALLED_KEY,
+  PAGINATION_EVENT,
+  PAGINATION_KEY,
+  storedHideInstalled,
+  storedPagination,
+  storedView,
+  VIEW_KEY,
+  writePref as write,
+  type PaginationMode,
+  type ViewMode,
+} from '@/components/browse/browsePrefs';
 export const INFINITE_MARGIN_PX = 1000;
 export const INFINITE_RETRY_MS = 250;
 export const SEARCH_DEBOUNCE_MS = 500;
 export const SEARCH_SPINNER_MS = 300;
-
-export type ViewMode = 'default' | 'simple' | 'grid';
-export type PaginationMode = 'infinite' | 'pages';
-
-function read(key: string): string | null {
-  try {
-    return window.localStorage.getItem(key);
-  } catch {
-    return null;
-  }
-}
-
-export function write(key: string, value: string): void {
-  try {
-    window.localStorage.setItem(key, value);
-  } catch {
-    // storage unavailable: the choice lasts for this page only
-  }
-}
-
-export function storedView(): ViewMode {
-  const value = read(VIEW_KEY);
-  return value === 'simple' || value === 'grid' ? value : 'default';
-}
-
-export function storedHideInstalled(): boolean {
-  return read(HIDE_INSTALLED_KEY) === 'true';
-}
-
-export function storedPagination(): PaginationMode {
-  return read(PAGINATION_KEY) === 'pages' ? 'pages' : 'infinite';
-}
 
 export interface BrowseSnapshot {
   addons: CatalogAddon[];
