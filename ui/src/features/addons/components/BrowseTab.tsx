@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useStore } from 'zustand';
+import { useInfiniteScroll } from '@/components/browse/useInfiniteScroll';
 import { Spinner } from '@/components/Spinner';
 import { searchNested } from '@/lib/webService';
 import { isCancellation } from '../detection/catalog';
@@ -24,8 +25,6 @@ import {
 } from './browseListing';
 import {
   HIDE_INSTALLED_KEY,
-  INFINITE_MARGIN_PX,
-  INFINITE_RETRY_MS,
   PAGINATION_EVENT,
   SEARCH_DEBOUNCE_MS,
   SEARCH_SPINNER_MS,
@@ -245,32 +244,14 @@ export function BrowseTab(props: { session: AddonsSession; dialogs: PageDialogs;
   }, []);
 
   // Infinite mode: the next page when the end of the list comes within 1000 px of view.
-  useEffect(() => {
-    if (pagination !== 'infinite') return;
-    let retry: ReturnType<typeof setTimeout> | undefined;
-    const check = () => {
-      const end = sentinel.current;
-      const now = stateRef.current.listing;
-      if (!end || now.page < 1 || now.page >= now.totalPages) return;
-      if (end.getBoundingClientRect().top - window.innerHeight > INFINITE_MARGIN_PX) return;
-      if (loadingRef.current) {
-        if (retry === undefined) retry = setTimeout(() => {
-          retry = undefined;
-          check();
-        }, INFINITE_RETRY_MS);
-        return;
-      }
-      void load(now.page + 1, false);
-    };
-    document.addEventListener('scroll', check, true);
-    window.addEventListener('resize', check);
-    check();
-    return () => {
-      document.removeEventListener('scroll', check, true);
-      window.removeEventListener('resize', check);
-      if (retry !== undefined) clearTimeout(retry);
-    };
-  }, [pagination, load, listing]);
+  useInfiniteScroll({
+    enabled: pagination === 'infinite',
+    end: sentinel,
+    hasMore: listing.page >= 1 && listing.page < listing.totalPages,
+    busy: () => loadingRef.current,
+    loadMore: () => void load(stateRef.current.listing.page + 1, false),
+    items: listing,
+  });
 
   const shown = useMemo(() => {
     if (search || !usesServerListing({ categories, sort, serverAddonIds, hideInstalled })) return listing.addons;

@@ -18,8 +18,6 @@ export {
   type PaginationMode,
   type ViewMode,
 } from '@/components/browse/browsePrefs';
-export const INFINITE_MARGIN_PX = 1000;
-export const INFINITE_RETRY_MS = 250;
 export const SEARCH_DEBOUNCE_MS = 500;
 export const SEARCH_SPINNER_MS = 300;
 
