@@ -36,7 +36,17 @@ function expansionOf(key: string) {
   }
 }
 
-export function ClassicMenu({ target, providers, place, onClose, onDetails }: { target: MenuTarget; providers: ClassicProviders; place: ClassicPlace; onClose: () => void; onDetails: (addon: CfAddon) => void }) {
+export function ClassicMenu({ target, providers, place, onClose, onDetails, onAddToGroup, onRemoveFromGroup }: {
+  target: MenuTarget;
+  providers: ClassicProviders;
+  place: ClassicPlace;
+  onClose: () => void;
+  onDetails: (addon: CfAddon) => void;
+  /** Offered on My Addons rows only. */
+  onAddToGroup?: () => void;
+  /** Offered while the list shows one folder the addon is in. */
+  onRemoveFromGroup?: () => void;
+}) {
   const { t } = useTranslation();
   const [sub, setSub] = useState<'versions' | 'folders' | null>(null);
   const { entry, addon } = target;
@@ -128,6 +138,8 @@ export function ClassicMenu({ target, providers, place, onClose, onDetails }: { 
           ) : (
             item(t('classic.actions.browseFolder'), 'bi-folder2-open', 'classic-menu-folder', () => browseFolder(entry.modules[0] ?? ''))
           )}
+          {onAddToGroup && item(t('addonsPage.groups.addTo'), 'bi-folder-plus', 'classic-menu-add-group', onAddToGroup)}
+          {onRemoveFromGroup && item(t('addonsPage.groups.removeFrom'), 'bi-folder-minus', 'classic-menu-remove-group', onRemoveFromGroup)}
           {item(t('classic.actions.delete'), 'bi-trash', 'classic-menu-delete', () => providers.engine.remove(entry, installedStore(place.gameDir).getState().entries, place, refresh), true)}
         </>
       )}

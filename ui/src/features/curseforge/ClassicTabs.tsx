@@ -21,7 +21,7 @@ function supported(expansion: string): boolean {
   }
 }
 
-export function ClassicTabContent({ tab, expansion, gamePath, serverName, searchQuery }: ServerTabProps) {
+export function ClassicTabContent({ tab, expansion, gamePath, serverId, serverName, searchQuery }: ServerTabProps) {
   const { t } = useTranslation();
   const [providers, setProviders] = useState<ClassicProviders | null>(null);
   useEffect(() => {
@@ -77,7 +77,7 @@ export function ClassicTabContent({ tab, expansion, gamePath, serverName, search
       {tab === 'browseAddons' ? (
         <BrowseClassic providers={providers} place={place} searchQuery={searchQuery} />
       ) : (
-        <InstalledClassic providers={providers} place={place} searchQuery={searchQuery} />
+        <InstalledClassic providers={providers} place={place} serverId={serverId} searchQuery={searchQuery} />
       )}
       {folderProblem && <FolderPermissionDialog gameDir={gameDir} error={folderProblem} onClose={() => permissions.setState({ folderProblem: null, folderDismissed: true })} />}
       {permissionError && <PermissionErrorDialog onClose={() => permissions.setState({ permissionError: false })} />}

@@ -2,7 +2,10 @@ import { useCallback, useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useStore } from 'zustand';
 import { Spinner } from '@/components/Spinner';
+import { AddToGroupDialog, GroupChips, GroupsDialog } from '@/components/groups/GroupsDialog';
+import { inGroupFilter, knownGroupFilter, removeFromGroup, type GroupsFile } from '@/components/groups/groupsFile';
 import { showToastMessage } from '@/components/toasts/toastStore';
+import { classicGroupKey, useClassicGroups } from './classicGroups';
 import type { ClassicPlace } from './classicEngine';
 import { installedStore, refreshInstalled, type ClassicProviders } from './classicPage';
 import { ClassicCodesDialog } from './ClassicCodesDialog';
@@ -12,7 +15,7 @@ import { JobProgress, Logo, useJob } from './JobProgress';
 import type { CfAddon } from './model';
 import type { InstalledClassic as Entry } from './tracking';
 
-function Row({ entry, providers, place, hasUpdate, queued, onMenu, onOpen }: { entry: Entry; providers: ClassicProviders; place: ClassicPlace; hasUpdate: boolean; queued: boolean; onMenu: (event: React.MouseEvent) => void; onOpen: () => void }) {
+function Row({ entry, providers, place, groups, hasUpdate, queued, onMenu, onOpen }: { entry: Entry; providers: ClassicProviders; place: ClassicPlace; groups: GroupsFile; hasUpdate: boolean; queued: boolean; onMenu: (event: React.MouseEvent) => void; onOpen: () => void }) {
   const { t } = useTranslation();
   const job = useJob(providers, place.gameDir, entry.id);
   const store = installedStore(place.gameDir);
@@ -36,6 +39,7 @@ function Row({ entry, providers, place, hasUpdate, queued, onMenu, onOpen }: { e
             <i className="bi bi-exclamation-triangle" aria-hidden="true" /> {t('classic.installed.missingFolders', { folders: entry.missingFolders.join(', ') })}
           </span>
         )}
+        <GroupChips groups={groups} addonKey={classicGroupKey(entry.id)} />
       </div>
       {job ? (
         <JobProgress job={job} />
@@ -55,7 +59,7 @@ function Row({ entry, providers, place, hasUpdate, queued, onMenu, onOpen }: { e
   );
 }
 
-export function InstalledClassic({ providers, place, searchQuery }: { providers: ClassicProviders; place: ClassicPlace; searchQuery: string }) {
+export function InstalledClassic({ providers, place, serverId, searchQuery }: { providers: ClassicProviders; place: ClassicPlace; serverId: string; searchQuery: string }) {
   const { t } = useTranslation();
   const store = installedStore(place.gameDir);
   const { entries, updates, loaded } = useStore(store);
@@ -64,6 +68,11 @@ export function InstalledClassic({ providers, place, searchQuery }: { providers:
   const [details, setDetails] = useState<CfAddon | null>(null);
   const [codes, setCodes] = useState<'import' | 'export' | null>(null);
   const [updatingAll, setUpdatingAll] = useState(false);
+  const groupsHolder = useClassicGroups(place.expansion, serverId);
+  const groups = useStore(groupsHolder.store, (s) => s.groups);
+  const [group, setGroup] = useState('all');
+  const activeGroup = knownGroupFilter(groups, group);
+  const [groupDialog, setGroupDialog] = useState<{ kind: 'manage' } | { kind: 'addTo'; keys: string[]; name: string } | null>(null);
   /** Addons still waiting their turn in Update All. */
   const [queuedIds, setQueuedIds] = useState<ReadonlySet<number>>(new Set());
   useEffect(() => {
@@ -74,7 +83,7 @@ export function InstalledClassic({ providers, place, searchQuery }: { providers:
 
   const refresh = () => refreshInstalled(providers.engine, place);
   const filter = searchQuery.trim().toLowerCase();
-  const matching = filter ? entries.filter((e) => e.title.toLowerCase().includes(filter)) : entries;
+  const matching = entries.filter((e) => (!filter || e.title.toLowerCase().includes(filter)) && inGroupFilter(groups, classicGroupKey(e.id), activeGroup));
   // Addons with an update first, each part in the listing's order.
   const due = (e: Entry) => Boolean(updates[e.id]) && !e.disableUpdates;
   const shown = [...matching.filter(due), ...matching.filter((e) => !due(e))];
@@ -99,12 +108,36 @@ export function InstalledClassic({ providers, place, searchQuery }: { providers:
     setMenu({ ...menuAt(event), addon: detailsOf(entry), entry });
   };
 
+  const groupActions = (target: MenuTarget) => {
+    const entry = target.entry;
+    if (!entry) return {};
+    const key = classicGroupKey(entry.id);
+    const inShownGroup = activeGroup !== 'all' && activeGroup !== 'ungrouped' && inGroupFilter(groups, key, activeGroup);
+    return {
+      onAddToGroup: () => setGroupDialog({ kind: 'addTo', keys: [key], name: entry.title }),
+      onRemoveFromGroup: inShownGroup
+        ? () => {
+            groupsHolder.updateGroups((file) => removeFromGroup(file, key, activeGroup));
+            showToastMessage(t('addonsPage.groups.removedOne'), 'success');
+          }
+        : undefined,
+    };
+  };
+
   if (!loaded) return <div className="spinner-wrap"><Spinner /></div>;
   return (
     <div className="classic-installed" data-testid="classic-installed">
       <div className="classic-toolbar">
         <span className="muted small" data-testid="classic-installed-count">{t('classic.installed.count', { count: entries.length })}</span>
+        <select className="input select" data-testid="group-filter" value={activeGroup} onChange={(e) => setGroup(e.target.value)} aria-label={t('addonsPage.groups.filter')}>
+          <option value="all">{t('addonsPage.groups.all')}</option>
+          <option value="ungrouped">{t('addonsPage.groups.ungrouped')}</option>
+          {groups.folders.map((g) => <option key={g.id} value={g.id}>{g.name}</option>)}
+        </select>
         <span className="classic-toolbar-gap" />
+        <button type="button" className="button button-ghost" data-testid="manage-groups" onClick={() => setGroupDialog({ kind: 'manage' })}>
+          <i className="bi bi-folder" aria-hidden="true" /> {t('addonsPage.groups.manage')}
+        </button>
         <button type="button" className="button button-ghost" data-testid="classic-import" onClick={() => setCodes('import')}>
           <i className="bi bi-box-arrow-in-down" aria-hidden="true" /> {t('classic.codes.import')}
         </button>
@@ -128,11 +161,13 @@ export function InstalledClassic({ providers, place, searchQuery }: { providers:
       ) : (
         <ul className="classic-list">
           {shown.map((entry) => (
-            <Row key={entry.id} entry={entry} providers={providers} place={place} hasUpdate={Boolean(updates[entry.id]) && !entry.disableUpdates} queued={queuedIds.has(entry.id)} onMenu={openMenu(entry)} onOpen={() => setDetails(detailsOf(entry))} />
+            <Row key={entry.id} entry={entry} providers={providers} place={place} groups={groups} hasUpdate={Boolean(updates[entry.id]) && !entry.disableUpdates} queued={queuedIds.has(entry.id)} onMenu={openMenu(entry)} onOpen={() => setDetails(detailsOf(entry))} />
           ))}
         </ul>
       )}
-      {menu && <ClassicMenu target={menu} providers={providers} place={place} onClose={closeMenu} onDetails={setDetails} />}
+      {menu && <ClassicMenu target={menu} providers={providers} place={place} onClose={closeMenu} onDetails={setDetails} {...groupActions(menu)} />}
+      {groupDialog?.kind === 'manage' && <GroupsDialog groups={groups} updateGroups={groupsHolder.updateGroups} onClose={() => setGroupDialog(null)} />}
+      {groupDialog?.kind === 'addTo' && <AddToGroupDialog groups={groups} updateGroups={groupsHolder.updateGroups} keys={groupDialog.keys} name={groupDialog.name} onClose={() => setGroupDialog(null)} />}
       {details && <ClassicDetailsDialog addon={details} providers={providers} onClose={() => setDetails(null)} />}
       {codes && <ClassicCodesDialog mode={codes} providers={providers} place={place} entries={entries} onClose={() => setCodes(null)} />}
     </div>

@@ -11,14 +11,14 @@ import { isPathInsideDirectory, isSafeFolderName } from '../names';
 import { folderNamesOf, hasVariations, isRepositoryEntry, sameFolder, type CatalogAddon, type InstalledAddon } from '../model';
 import { acquireSession, releaseSession, STALE_SCAN_MS, type AddonsSession } from '../hooks/addonsSession';
 import { deleteEntry, installRecord } from '../hooks/useAddonActions';
-import { removeFromGroup } from './addonGroups';
+import { removeFromGroup } from '@/components/groups/groupsFile';
 import { BrowseTab } from './BrowseTab';
 import { AlreadyInstalledDialog, AmbiguityQueue, DeleteConfirmDialog, VariationDialog } from './ConfirmDialogs';
 import { DetailsDialog } from './DetailsDialog';
 import { DiscoverTab } from './DiscoverTab';
 import { ExportDialog, ImportDialog } from './CodeDialogs';
 import { GithubDialog } from './GithubDialog';
-import { AddToGroupDialog, GroupsDialog } from './GroupsDialog';
+import { AddToGroupDialog, GroupsDialog } from '@/components/groups/GroupsDialog';
 import { FolderPermissionDialog, PermissionErrorDialog } from '@/components/PermissionDialogs';
 import { ReportDialog } from './ReportDialog';
 import { uniqueAddonKey } from './myAddonsRows';
@@ -169,6 +169,7 @@ function PageContent(props: ServerTabProps & { session: AddonsSession }) {
   const [menu, setMenu] = useState<MenuState | null>(null);
   const [group, setGroup] = useState('all');
   const installed = useStore(session.store, (s) => s.installed);
+  const groups = useStore(session.store, (s) => s.groups);
   const folderProblem = useStore(session.store, (s) => s.folderProblem);
   const permissionError = useStore(session.store, (s) => s.permissionError);
   const confirmation = useStore(session.store, (s) => s.deleteConfirmation);
@@ -206,8 +207,8 @@ function PageContent(props: ServerTabProps & { session: AddonsSession }) {
       {dialog?.kind === 'export' && <ExportDialog session={session} onClose={() => setDialog(null)} />}
       {dialog?.kind === 'import' && <ImportDialog session={session} onClose={() => setDialog(null)} />}
       {dialog?.kind === 'github' && <GithubDialog session={session} switchFrom={dialog.switchFrom} onClose={() => setDialog(null)} />}
-      {dialog?.kind === 'groups' && <GroupsDialog session={session} onClose={() => setDialog(null)} />}
-      {dialog?.kind === 'addToGroup' && <AddToGroupDialog session={session} keys={dialog.keys} name={dialog.name} onClose={() => setDialog(null)} />}
+      {dialog?.kind === 'groups' && <GroupsDialog groups={groups} updateGroups={session.updateGroups} onClose={() => setDialog(null)} />}
+      {dialog?.kind === 'addToGroup' && <AddToGroupDialog groups={groups} updateGroups={session.updateGroups} keys={dialog.keys} name={dialog.name} onClose={() => setDialog(null)} />}
       {dialog?.kind === 'variations' && <VariationDialog session={session} addon={dialog.addon} onClose={() => setDialog(null)} />}
       {dialog?.kind === 'report' && <ReportDialog session={session} addon={dialog.addon} onClose={() => setDialog(null)} />}
       {alreadyInstalled && <AlreadyInstalledDialog session={session} record={alreadyInstalled.record} repo={alreadyInstalled.repo} />}

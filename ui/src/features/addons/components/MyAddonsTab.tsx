@@ -8,7 +8,8 @@ import { deleteSelected, updateAll, updateEntry } from '../hooks/useAddonActions
 import type { AddonsSession } from '../hooks/addonsSession';
 import { useAuthor } from '../hooks/authors';
 import { AddonImage } from './AddonImage';
-import { groupsOfAddon } from './addonGroups';
+import { GroupChips } from '@/components/groups/GroupsDialog';
+import { knownGroupFilter } from '@/components/groups/groupsFile';
 import { displayTitle } from './browseListing';
 import { authorSource, myAddonsRows, rowNeedsUpdate, rowStatus, uniqueAddonKey, uniqueInstalled } from './myAddonsRows';
 import type { PageDialogs } from './AddonsTabs';
@@ -40,9 +41,7 @@ export function MyAddonsTab(props: { session: AddonsSession; dialogs: PageDialog
   const [confirmBulk, setConfirmBulk] = useState(false);
   const [updatingAll, setUpdatingAll] = useState(false);
 
-  // A selected group that disappeared or emptied falls back to all.
-  const groupKnown = group === 'all' || group === 'ungrouped' || groups.folders.some((g) => g.id === group && g.addonIds.length > 0);
-  const activeGroup = groupKnown ? group : 'all';
+  const activeGroup = knownGroupFilter(groups, group);
   const rows = useMemo(() => myAddonsRows(installed, { search, group: activeGroup, groups }), [installed, search, activeGroup, groups]);
   const updatable = useMemo(() => uniqueInstalled(installed).filter(rowNeedsUpdate).length, [installed]);
   const jobFor = (entry: InstalledAddon) =>
@@ -159,9 +158,7 @@ export function MyAddonsTab(props: { session: AddonsSession; dialogs: PageDialog
                   </td>
                   <td data-testid="row-version">{entry.localVersion}</td>
                   <td>
-                    <div className="group-chips">
-                      {groupsOfAddon(groups, key).map((g) => <span key={g.id} className="group-chip" style={{ borderColor: g.color, color: g.color }}>{g.name}</span>)}
-                    </div>
+                    <GroupChips groups={groups} addonKey={key} />
                   </td>
                   <td data-testid="row-status" data-status={status.kind} onClick={(e) => e.stopPropagation()}>
                     {status.kind === 'disabled' && <span className="status status-disabled" title={t('addonsPage.status.disabledTip')}>{t('addonsPage.status.disabled')}</span>}

@@ -12,7 +12,7 @@ import {
   saveGroup,
   setAddonGroups,
   cleanGroupName,
-} from './addonGroups';
+} from '@/components/groups/groupsFile';
 import { compareTitles, effectiveSearch, formatInstalls, localListing, searchVariants, usesServerListing, type BrowseQuery } from './browseListing';
 import { myAddonsRows, uniqueInstalled } from './myAddonsRows';
 
@@ -123,11 +123,18 @@ describe('export and import codes', () => {
 
 describe('addon groups', () => {
   it.each([
-    ['wotlk', 'srv-1', 'addon-grouping-wotlk-srv-1.json'],
-    ['wotlk-classic', undefined, 'addon-grouping-wotlk-classic-guest.json'],
-    ['../x', 'a/b c', 'addon-grouping-___x-a_b_c.json'],
-  ])('file name for %s / %s', (expansion, server, name) => {
-    expect(groupsFileName(expansion, server)).toBe(name);
+    ['wotlk', 'srv-1', 'default', 'addon-grouping-wotlk-srv-1.json'],
+    ['wotlk-classic', undefined, 'classic', 'addon-grouping-wotlk-classic-guest.json'],
+    ['../x', 'a/b c', 'default', 'addon-grouping-___x-a_b_c.json'],
+  ] as const)('file name for %s / %s (%s page)', (expansion, server, kind, name) => {
+    expect(groupsFileName(expansion, server, kind)).toBe(name);
+  });
+
+  it.each([
+    ['wotlk-classic', 'default'],
+    ['wotlk', 'classic'],
+  ] as const)('refuses %s for the %s page, so neither page writes the other\'s file', (expansion, kind) => {
+    expect(() => groupsFileName(expansion, 'srv-1', kind)).toThrow();
   });
 
   it('trims and cuts names; refuses empty and case-insensitive duplicates', () => {

@@ -4,7 +4,7 @@ import type { InstallJob } from '../engine/installRegistry';
 import { needsUpdate } from '../detection/versions';
 import { folderNamesOf, titleOf, type InstalledAddon, type InstalledMap } from '../model';
 import { matchesSearch } from './browseListing';
-import type { GroupsFile } from './addonGroups';
+import { inGroupFilter, type GroupFilter, type GroupsFile } from '@/components/groups/groupsFile';
 
 /** The id, or for repository imports "repo-" and the title (else the first folder, else the id). */
 export function uniqueAddonKey(entry: InstalledAddon): string {
@@ -28,18 +28,13 @@ export function rowNeedsUpdate(entry: InstalledAddon): boolean {
   return entry.repoImport ? Boolean(entry.repoNeedsUpdate) : needsUpdate(entry);
 }
 
-export type GroupFilter = 'all' | 'ungrouped' | string;
-
 export function myAddonsRows(
   installed: InstalledMap,
   options: { search: string; group: GroupFilter; groups: GroupsFile },
 ): InstalledAddon[] {
   const rows = uniqueInstalled(installed).filter((entry) => {
     if (!matchesSearch(entry, options.search)) return false;
-    const ids = options.groups.addons[uniqueAddonKey(entry)]?.folderIds ?? [];
-    if (options.group === 'all') return true;
-    if (options.group === 'ungrouped') return ids.length === 0;
-    return ids.includes(options.group);
+    return inGroupFilter(options.groups, uniqueAddonKey(entry), options.group);
   });
   const time = (entry: InstalledAddon) => {
     const ms = Date.parse(entry.lastUpdatedAt ?? '');

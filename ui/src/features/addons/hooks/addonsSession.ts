@@ -12,7 +12,7 @@ import type { Ambiguity } from '../detection/scan';
 import { INSTALL_SETTLED_EVENT, gameDirKey } from '../engine/installRegistry';
 import type { AddonContext, DeleteConfirmationRequest } from '../engine/runtime';
 import type { CatalogAddon, InstalledAddon, InstalledMap } from '../model';
-import { EMPTY_GROUPS, groupsFileName, parseGroupsFile, serializeGroups, type GroupsFile } from '../components/addonGroups';
+import { EMPTY_GROUPS, groupsFileName, parseGroupsFile, serializeGroups, type GroupsFile } from '@/components/groups/groupsFile';
 import { loadServerPosts, serverOptions, type ServerOption } from '../components/serverFilter';
 
 export const STALE_SCAN_MS = 30_000;
@@ -207,7 +207,7 @@ function createSession(input: OpenInput): { session: AddonsSession; end: () => v
 
   async function loadGroups(): Promise<void> {
     const native = await whenNativeReady();
-    groupsPath = native.pathJoin(native.getUserDataPath(), groupsFileName(expansion, serverId));
+    groupsPath = native.pathJoin(native.getUserDataPath(), groupsFileName(expansion, serverId, 'default'));
     let text: string | null = null;
     try {
       text = (await native.fileExists(groupsPath)) ? await native.readFile(groupsPath) : null;

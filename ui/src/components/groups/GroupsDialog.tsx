@@ -2,21 +2,28 @@ import * as Dialog from '@radix-ui/react-dialog';
 import { useState } from 'react';
 import { createPortal } from 'react-dom';
 import { useTranslation } from 'react-i18next';
-import { useStore } from 'zustand';
 import { showToastMessage } from '@/components/toasts/toastStore';
 import { useDragReorder } from '@/components/useDragReorder';
-import type { AddonsSession } from '../hooks/addonsSession';
 import {
   GROUP_COLORS,
   GROUP_NAME_MAX,
   deleteGroup,
   groupNameProblem,
+  groupsOfAddon,
   newGroupId,
   reorderGroups,
   saveGroup,
   setAddonGroups,
   type AddonGroup,
-} from './addonGroups';
+  type GroupsFile,
+} from './groupsFile';
+import './groups.css';
+
+/** One page's folders and the way to change them (the page saves the file). */
+export interface GroupsProps {
+  groups: GroupsFile;
+  updateGroups: (change: (file: GroupsFile) => GroupsFile) => void;
+}
 
 function GroupLabel(props: { group: AddonGroup }) {
   return (
@@ -28,9 +35,9 @@ function GroupLabel(props: { group: AddonGroup }) {
   );
 }
 
-function GroupEditor(props: { session: AddonsSession; group?: AddonGroup; onDone: () => void }) {
+function GroupEditor(props: GroupsProps & { group?: AddonGroup; onDone: () => void }) {
   const { t } = useTranslation();
-  const groups = useStore(props.session.store, (s) => s.groups);
+  const { groups } = props;
   const [name, setName] = useState(props.group?.name ?? '');
   const [color, setColor] = useState<string>(props.group?.color ?? GROUP_COLORS[0]);
   const [error, setError] = useState('');
@@ -41,7 +48,7 @@ function GroupEditor(props: { session: AddonsSession; group?: AddonGroup; onDone
       return;
     }
     const group: AddonGroup = props.group ? { ...props.group, name, color } : { id: newGroupId(Date.now()), name, color, addonIds: [] };
-    props.session.updateGroups((file) => saveGroup(file, group));
+    props.updateGroups((file) => saveGroup(file, group));
     if (!props.group) showToastMessage(t('addonsPage.groups.created'), 'success');
     props.onDone();
   };
@@ -69,13 +76,13 @@ function GroupEditor(props: { session: AddonsSession; group?: AddonGroup; onDone
   );
 }
 
-export function GroupsDialog(props: { session: AddonsSession; onClose: () => void }) {
+export function GroupsDialog(props: GroupsProps & { onClose: () => void }) {
   const { t } = useTranslation();
-  const groups = useStore(props.session.store, (s) => s.groups);
+  const { groups } = props;
   const [editing, setEditing] = useState<AddonGroup | 'new' | null>(null);
   // Drag to reorder: starts after 6 pixels, the others slide aside (220 ms).
   const { drag, itemProps, consumeDragClick } = useDragReorder(groups.folders.length, (from, to) => {
-    props.session.updateGroups((file) => reorderGroups(file, from, to));
+    props.updateGroups((file) => reorderGroups(file, from, to));
   });
   const floating = drag ? groups.folders[drag.from] : undefined;
   return (
@@ -96,7 +103,7 @@ export function GroupsDialog(props: { session: AddonsSession; onClose: () => voi
                 <button type="button" className="icon-button" aria-label={t('addonsPage.groups.edit')} onClick={() => !consumeDragClick() && setEditing(g)}><i className="bi bi-pencil" aria-hidden="true" /></button>
                 <button type="button" className="icon-button" aria-label={t('addonsPage.groups.delete')} onClick={() => {
                   if (consumeDragClick()) return;
-                  props.session.updateGroups((file) => deleteGroup(file, g.id));
+                  props.updateGroups((file) => deleteGroup(file, g.id));
                   showToastMessage(t('addonsPage.groups.deleted'), 'success');
                 }}><i className="bi bi-trash" aria-hidden="true" /></button>
               </li>
@@ -109,7 +116,7 @@ export function GroupsDialog(props: { session: AddonsSession; onClose: () => voi
             </div>,
             document.body,
           )}
-          {editing && <GroupEditor session={props.session} group={editing === 'new' ? undefined : editing} onDone={() => setEditing(null)} />}
+          {editing && <GroupEditor groups={groups} updateGroups={props.updateGroups} group={editing === 'new' ? undefined : editing} onDone={() => setEditing(null)} />}
           <footer className="dialog-footer dialog-actions">
             <button type="button" className="button button-ghost" onClick={props.onClose}>{t('common.close')}</button>
             {!editing && <button type="button" className="button" data-testid="group-new" onClick={() => setEditing('new')}><i className="bi bi-plus" aria-hidden="true" /> {t('addonsPage.groups.new')}</button>}
@@ -120,16 +127,16 @@ export function GroupsDialog(props: { session: AddonsSession; onClose: () => voi
   );
 }
 
-export function AddToGroupDialog(props: { session: AddonsSession; keys: string[]; name: string; onClose: () => void }) {
+export function AddToGroupDialog(props: GroupsProps & { keys: string[]; name: string; onClose: () => void }) {
   const { t } = useTranslation();
-  const groups = useStore(props.session.store, (s) => s.groups);
+  const { groups } = props;
   // The folders every chosen addon is already in start checked.
   const [chosen, setChosen] = useState<Set<string>>(() => {
     const lists = props.keys.map((key) => groups.addons[key]?.folderIds ?? []);
     return new Set((lists[0] ?? []).filter((id) => lists.every((list) => list.includes(id))));
   });
   const move = () => {
-    props.session.updateGroups((file) => setAddonGroups(file, props.keys, [...chosen]));
+    props.updateGroups((file) => setAddonGroups(file, props.keys, [...chosen]));
     const many = props.keys.length > 1;
     showToastMessage(
       t(chosen.size === 0 ? (many ? 'addonsPage.groups.removedMany' : 'addonsPage.groups.removedAll') : many ? 'addonsPage.groups.addedMany' : 'addonsPage.groups.addedOne'),
@@ -171,5 +178,14 @@ export function AddToGroupDialog(props: { session: AddonsSession; keys: string[]
         </Dialog.Content>
       </Dialog.Portal>
     </Dialog.Root>
+  );
+}
+
+/** The folders of one addon, as coloured chips on its row. */
+export function GroupChips(props: { groups: GroupsFile; addonKey: string }) {
+  return (
+    <div className="group-chips" data-testid="group-chips">
+      {groupsOfAddon(props.groups, props.addonKey).map((g) => <span key={g.id} className="group-chip" data-testid="group-chip" style={{ borderColor: g.color, color: g.color }}>{g.name}</span>)}
+    </div>
   );
 }

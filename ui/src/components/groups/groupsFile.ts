@@ -1,5 +1,5 @@
-// User-defined addon folders ("groups") of one game: the file they live in and the rules of
-// their names, colours and members.
+// User-defined addon folders ("groups") of one game, shared by the Default and Classic addon
+// pages: the file they live in and the rules of their names, colours and members.
 export const GROUP_NAME_MAX = 15;
 export const GROUP_COLORS = ['#4371e0', '#28a745', '#dc3545', '#fd7e14', '#6f42c1', '#17a2b8', '#e83e8c', '#6c757d'] as const;
 
@@ -21,8 +21,29 @@ function safePart(value: string): string {
   return value.replace(/[^A-Za-z0-9_-]/g, '_');
 }
 
-export function groupsFileName(expansion: string, serverId: string | undefined): string {
+/**
+ * The file of one page's folders. Classic clients' expansions end in "-classic" and Default
+ * ones never do, so a page asking for the other kind's expansion is refused: the two pages
+ * can never write each other's file.
+ */
+export function groupsFileName(expansion: string, serverId: string | undefined, kind: 'default' | 'classic' = 'default'): string {
+  if (expansion.endsWith('-classic') !== (kind === 'classic')) throw new Error(`Not a ${kind} expansion: ${expansion}`);
   return `addon-grouping-${safePart(expansion)}-${serverId ? safePart(serverId) : 'guest'}.json`;
+}
+
+export type GroupFilter = 'all' | 'ungrouped' | string;
+
+/** Whether an addon belongs in the rows the group filter shows. */
+export function inGroupFilter(file: GroupsFile, addonKey: string, filter: GroupFilter): boolean {
+  const ids = file.addons[addonKey]?.folderIds ?? [];
+  if (filter === 'all') return true;
+  if (filter === 'ungrouped') return ids.length === 0;
+  return ids.includes(filter);
+}
+
+/** A chosen filter whose folder disappeared or emptied falls back to all. */
+export function knownGroupFilter(file: GroupsFile, filter: GroupFilter): GroupFilter {
+  return filter === 'all' || filter === 'ungrouped' || file.folders.some((g) => g.id === filter && g.addonIds.length > 0) ? filter : 'all';
 }
 
 export function newGroupId(nowMs: number, random: () => number = Math.random): string {
