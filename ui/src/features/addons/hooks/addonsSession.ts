@@ -3,7 +3,6 @@
 // between them, so this state lives here, per game directory, and ends when the last tab of
 // the page goes (leaving the page).
 import { createStore, type StoreApi } from 'zustand/vanilla';
-import { showToastMessage } from '@/components/toasts/toastStore';
 import { t } from '@/i18n/i18n';
 import { addonCategories, serverPosts, SERVER_POSTS_PER_PAGE, type AddonCategory } from '@/lib/webService';
 import { whenNativeReady } from '@/native/native';
@@ -12,12 +11,13 @@ import type { Ambiguity } from '../detection/scan';
 import { INSTALL_SETTLED_EVENT, gameDirKey } from '../engine/installRegistry';
 import type { AddonContext, DeleteConfirmationRequest } from '../engine/runtime';
 import type { CatalogAddon, InstalledAddon, InstalledMap } from '../model';
-import { EMPTY_GROUPS, groupsFileName, parseGroupsFile, serializeGroups, type GroupsFile } from '@/components/groups/groupsFile';
+import { EMPTY_GROUPS, groupsFileName, type GroupsFile } from '@/components/groups/groupsFile';
+import { openGroupsFile } from '@/components/groups/groupsStorage';
 import { loadServerPosts, serverOptions, type ServerOption } from '../components/serverFilter';
 
 export const STALE_SCAN_MS = 30_000;
 export const EMPTY_RESCAN_MS = 200;
-export const GROUPS_WRITE_MS = 300;
+export { GROUPS_WRITE_MS } from '@/components/groups/groupsStorage';
 export const SILENT_UPDATES_EVENT = 'silentAddonUpdatesCompleted';
 
 export interface SessionState {
@@ -119,14 +119,13 @@ function createSession(input: OpenInput): { session: AddonsSession; end: () => v
   let scanAt = 0;
   let scanServer = '';
   let emptyRescanDone = false;
-  let groupsWritable = true;
-  let groupsTimer: ReturnType<typeof setTimeout> | undefined;
-  let pendingGroups: string | null = null;
-  let groupsPath: string | null = null;
+  const groupsFile = openGroupsFile(groupsFileName(expansion, serverId, 'default'));
   // Folders the user already answered in this opening: a scan running meanwhile must not ask again.
   const answered = new Set<string>();
 
   const set = (patch: Partial<SessionState>) => store.setState(patch);
+  // The page's state shows the folders the shared file holder keeps.
+  const unwatchGroups = groupsFile.store.subscribe(({ groups }) => set({ groups }));
 
   const context = (): AddonContext => ({
     gameDir,
@@ -186,45 +185,6 @@ function createSession(input: OpenInput): { session: AddonsSession; end: () => v
     return result;
   }
 
-  function scheduleGroupsWrite(): void {
-    if (groupsTimer !== undefined) clearTimeout(groupsTimer);
-    groupsTimer = setTimeout(() => void flushGroups(), GROUPS_WRITE_MS);
-  }
-
-  async function flushGroups(): Promise<void> {
-    if (groupsTimer !== undefined) clearTimeout(groupsTimer);
-    groupsTimer = undefined;
-    const text = pendingGroups;
-    pendingGroups = null;
-    if (text === null || !groupsPath || !groupsWritable) return;
-    try {
-      await (await whenNativeReady()).overwriteFile(groupsPath, text);
-    } catch (error) {
-      console.error('[Brimvale] Could not save the addon folders:', error);
-      showToastMessage(t('addonsPage.groups.saveFailed'), 'error');
-    }
-  }
-
-  async function loadGroups(): Promise<void> {
-    const native = await whenNativeReady();
-    groupsPath = native.pathJoin(native.getUserDataPath(), groupsFileName(expansion, serverId, 'default'));
-    let text: string | null = null;
-    try {
-      text = (await native.fileExists(groupsPath)) ? await native.readFile(groupsPath) : null;
-    } catch (error) {
-      console.error('[Brimvale] Could not read the addon folders:', error);
-      text = '\u0000';
-    }
-    const parsed = parseGroupsFile(text);
-    if (parsed) {
-      set({ groups: parsed });
-    } else {
-      // Keep the user's file as it is rather than overwriting it with nothing.
-      groupsWritable = false;
-      showToastMessage(t('addonsPage.groups.unreadable'), 'warning');
-    }
-  }
-
   async function loadServers(): Promise<void> {
     try {
       const [catalog, posts] = await Promise.all([
@@ -239,7 +199,6 @@ function createSession(input: OpenInput): { session: AddonsSession; end: () => v
   }
 
   async function open(): Promise<void> {
-    void loadGroups();
     void loadServers();
     void addonCategories(expansion)
       .then((categories) => set({ categories }))
@@ -278,16 +237,7 @@ function createSession(input: OpenInput): { session: AddonsSession; end: () => v
       answered.add(folder.toLowerCase());
       set({ ambiguities: store.getState().ambiguities.filter((a) => a.folder.toLowerCase() !== folder.toLowerCase()) });
     },
-    updateGroups(change) {
-      const next = change(store.getState().groups);
-      set({ groups: next });
-      pendingGroups = serializeGroups(next);
-      if (!groupsWritable) {
-        showToastMessage(t('addonsPage.groups.unreadable'), 'warning');
-        return;
-      }
-      scheduleGroupsWrite();
-    },
+    updateGroups: (change) => groupsFile.updateGroups(change),
   };
 
   void open();
@@ -296,7 +246,8 @@ function createSession(input: OpenInput): { session: AddonsSession; end: () => v
     generation += 1;
     window.removeEventListener(INSTALL_SETTLED_EVENT, onSettled);
     window.removeEventListener(SILENT_UPDATES_EVENT, onSilentUpdates);
-    void flushGroups();
+    unwatchGroups();
+    void groupsFile.flush();
     void engine.leaveDirectory(gameDir);
   };
   return { session, end };
