@@ -3,7 +3,7 @@
 // permission dialog, browse by category, install (tracking file
 // on disk), install a mod whose files carry no download address, change version, updates
 // that get a web page or a cut archive instead of an archive (nothing changes), a real
-// update, and delete with undo across a tab switch.
+// update, delete with undo across a tab switch, and an addon folder that survives a reload.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -208,4 +208,41 @@ async function classicFlow() {
   await toastWith('was deleted').locator('.toast-action').click();
   await until(() => existsSync(join(addonsDir(), 'BagWardenWotlk_Options')) && tracked(2202)?.fileId === 32021, 'the restore');
   await until(async () => (await page.getByTestId('classic-installed-row').count()) === 3, 'all three rows back');
+
+  await foldersFlow();
+}
+
+// A folder made on My Addons, Bag Sorter added to it: the chip shows, the folders file (the
+// Classic one, keyed by mod id) is written, and after a reload the chip is still there.
+async function foldersFlow() {
+  const driver = playwrightDriver(page);
+  const groupsFile = join(home, '.local', 'share', 'com.brimvale.app', 'addon-grouping-wotlk-classic-srv-classic.json');
+  const saved = () => {
+    try {
+      return JSON.parse(readFileSync(groupsFile, 'utf8'));
+    } catch {
+      return null;
+    }
+  };
+  await driver.click('manage-groups');
+  await driver.click('group-new');
+  await driver.fill('group-name', 'Raid');
+  await driver.click('group-save');
+  await page.getByTestId('group-item').filter({ hasText: 'Raid' }).waitFor();
+  await page.getByTestId('groups-dialog').getByRole('button', { name: 'Close' }).click();
+  await driver.waitFor('groups-dialog', { state: 'detached' });
+
+  await row(1002).getByTestId('classic-row-menu').click();
+  await driver.click('classic-menu-add-group');
+  await page.getByTestId('add-to-group').getByTestId('group-choice').check();
+  await driver.click('group-move');
+  await row(1002).getByTestId('group-chip').filter({ hasText: 'Raid' }).waitFor();
+  assert.equal(await row(2201).getByTestId('group-chip').count(), 0);
+  await until(() => saved()?.addons?.['1002']?.folderIds?.length === 1, 'the saved folders file');
+  assert.deepEqual(saved().folders.map((g) => [g.name, g.addonIds]), [['Raid', ['1002']]]);
+
+  await page.reload();
+  await driver.click('tab-myAddons');
+  await row(1002).getByTestId('group-chip').filter({ hasText: 'Raid' }).waitFor({ timeout: 30_000 });
+  await page.screenshot({ path: join(artifacts, 'classic-folders.png') });
 }
