@@ -27,7 +27,7 @@ function safePart(value: string): string {
  * can never write each other's file.
  */
 export function groupsFileName(expansion: string, serverId: string | undefined, kind: 'default' | 'classic' = 'default'): string {
-  if (expansion.endsWith('-classic') !== (kind === 'classic')) throw new Error(`Not a ${kind} expansion: ${expansion}`);
+  if (expansion.toLowerCase().endsWith('-classic') !== (kind === 'classic')) throw new Error(`Not a ${kind} expansion: ${expansion}`);
   return `addon-grouping-${safePart(expansion)}-${serverId ? safePart(serverId) : 'guest'}.json`;
 }
 
