@@ -3,6 +3,7 @@ import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { showToastMessage } from '@/components/toasts/toastStore';
 import { whenNativeReady } from '@/native/native';
+import { DialogFrame } from './DialogFrame';
 
 // The AddOns folder is read-only: explain, and offer to fix it.
 export function FolderPermissionDialog(props: { gameDir: string; error: string; onClose: () => void }) {
@@ -26,29 +27,21 @@ export function FolderPermissionDialog(props: { gameDir: string; error: string; 
     }
   };
   return (
-    <Dialog.Root open onOpenChange={(open) => !open && props.onClose()}>
-      <Dialog.Portal>
-        <Dialog.Overlay className="dialog-overlay" />
-        <Dialog.Content className="dialog dialog-narrow" data-testid="folder-permission-dialog">
-          <header className="dialog-header">
-            <Dialog.Title className="dialog-title"><i className="bi bi-shield-exclamation" aria-hidden="true" /> {t('addonsPage.permission.title')}</Dialog.Title>
-          </header>
-          <Dialog.Description className="dialog-text">{t('addonsPage.permission.text')}</Dialog.Description>
-          <p className="dialog-text"><strong>{t('addonsPage.permission.error')}</strong> {props.error}</p>
-          {failed && (
-            <p className="form-error" data-testid="permission-fix-failed">
-              {t('addonsPage.permission.notFixed')} {t('addonsPage.permission.hint')}
-            </p>
-          )}
-          <footer className="dialog-footer dialog-actions">
-            <button type="button" className="button button-ghost" onClick={props.onClose}>{t('common.close')}</button>
-            <button type="button" className="button" data-testid="permission-fix" disabled={fixing} onClick={() => void fix()}>
-              {fixing ? t('addonsPage.permission.fixing') : t('addonsPage.permission.fix')}
-            </button>
-          </footer>
-        </Dialog.Content>
-      </Dialog.Portal>
-    </Dialog.Root>
+    <DialogFrame title={<><i className="bi bi-shield-exclamation" aria-hidden="true" /> {t('addonsPage.permission.title')}</>} testId="folder-permission-dialog" onClose={props.onClose}>
+      <Dialog.Description className="dialog-text">{t('addonsPage.permission.text')}</Dialog.Description>
+      <p className="dialog-text"><strong>{t('addonsPage.permission.error')}</strong> {props.error}</p>
+      {failed && (
+        <p className="form-error" data-testid="permission-fix-failed">
+          {t('addonsPage.permission.notFixed')} {t('addonsPage.permission.hint')}
+        </p>
+      )}
+      <footer className="dialog-footer dialog-actions">
+        <button type="button" className="button button-ghost" onClick={props.onClose}>{t('common.close')}</button>
+        <button type="button" className="button" data-testid="permission-fix" disabled={fixing} onClick={() => void fix()}>
+          {fixing ? t('addonsPage.permission.fixing') : t('addonsPage.permission.fix')}
+        </button>
+      </footer>
+    </DialogFrame>
   );
 }
 
@@ -56,20 +49,12 @@ export function FolderPermissionDialog(props: { gameDir: string; error: string; 
 export function PermissionErrorDialog(props: { onClose: () => void }) {
   const { t } = useTranslation();
   return (
-    <Dialog.Root open onOpenChange={(open) => !open && props.onClose()}>
-      <Dialog.Portal>
-        <Dialog.Overlay className="dialog-overlay" />
-        <Dialog.Content className="dialog dialog-narrow" data-testid="permission-error-dialog">
-          <header className="dialog-header">
-            <Dialog.Title className="dialog-title">{t('addonsPage.permissionError.title')}</Dialog.Title>
-          </header>
-          <Dialog.Description className="dialog-text">{t('addonsPage.permissionError.text')}</Dialog.Description>
-          <p className="dialog-text">{t('addonsPage.permissionError.hint')}</p>
-          <footer className="dialog-footer dialog-actions">
-            <button type="button" className="button" onClick={props.onClose}>{t('addonsPage.permissionError.ok')}</button>
-          </footer>
-        </Dialog.Content>
-      </Dialog.Portal>
-    </Dialog.Root>
+    <DialogFrame title={t('addonsPage.permissionError.title')} testId="permission-error-dialog" onClose={props.onClose}>
+      <Dialog.Description className="dialog-text">{t('addonsPage.permissionError.text')}</Dialog.Description>
+      <p className="dialog-text">{t('addonsPage.permissionError.hint')}</p>
+      <footer className="dialog-footer dialog-actions">
+        <button type="button" className="button" onClick={props.onClose}>{t('addonsPage.permissionError.ok')}</button>
+      </footer>
+    </DialogFrame>
   );
 }

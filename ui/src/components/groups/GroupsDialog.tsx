@@ -18,6 +18,7 @@ import {
   type GroupsFile,
 } from './groupsFile';
 import './groups.css';
+import { DialogFrame } from '../DialogFrame';
 
 /** One page's folders and the way to change them (the page saves the file). */
 export interface GroupsProps {
@@ -86,44 +87,36 @@ export function GroupsDialog(props: GroupsProps & { onClose: () => void }) {
   });
   const floating = drag ? groups.folders[drag.from] : undefined;
   return (
-    <Dialog.Root open onOpenChange={(open) => !open && props.onClose()}>
-      <Dialog.Portal>
-        <Dialog.Overlay className="dialog-overlay" />
-        <Dialog.Content className="dialog dialog-narrow" data-testid="groups-dialog">
-          <header className="dialog-header">
-            <Dialog.Title className="dialog-title">{t('addonsPage.groups.manageTitle')}</Dialog.Title>
-          </header>
-          <Dialog.Description className="sr-only">{t('addonsPage.groups.manageTitle')}</Dialog.Description>
-          {groups.folders.length === 0 && !editing && <p className="muted">{t('addonsPage.groups.none')}</p>}
-          <ul className="group-list">
-            {groups.folders.map((g, index) => (
-              <li key={g.id} className="group-item" data-testid="group-item" {...itemProps(index)}>
-                <i className="bi bi-grip-vertical muted" aria-hidden="true" />
-                <GroupLabel group={g} />
-                <button type="button" className="icon-button" aria-label={t('addonsPage.groups.edit')} onClick={() => !consumeDragClick() && setEditing(g)}><i className="bi bi-pencil" aria-hidden="true" /></button>
-                <button type="button" className="icon-button" aria-label={t('addonsPage.groups.delete')} onClick={() => {
-                  if (consumeDragClick()) return;
-                  props.updateGroups((file) => deleteGroup(file, g.id));
-                  showToastMessage(t('addonsPage.groups.deleted'), 'success');
-                }}><i className="bi bi-trash" aria-hidden="true" /></button>
-              </li>
-            ))}
-          </ul>
-          {drag && floating && createPortal(
-            <div className="group-item group-floating" style={{ top: drag.top, left: drag.left, width: drag.width, height: drag.height }} aria-hidden="true">
-              <i className="bi bi-grip-vertical muted" aria-hidden="true" />
-              <GroupLabel group={floating} />
-            </div>,
-            document.body,
-          )}
-          {editing && <GroupEditor groups={groups} updateGroups={props.updateGroups} group={editing === 'new' ? undefined : editing} onDone={() => setEditing(null)} />}
-          <footer className="dialog-footer dialog-actions">
-            <button type="button" className="button button-ghost" onClick={props.onClose}>{t('common.close')}</button>
-            {!editing && <button type="button" className="button" data-testid="group-new" onClick={() => setEditing('new')}><i className="bi bi-plus" aria-hidden="true" /> {t('addonsPage.groups.new')}</button>}
-          </footer>
-        </Dialog.Content>
-      </Dialog.Portal>
-    </Dialog.Root>
+    <DialogFrame title={t('addonsPage.groups.manageTitle')} testId="groups-dialog" onClose={props.onClose}>
+      <Dialog.Description className="sr-only">{t('addonsPage.groups.manageTitle')}</Dialog.Description>
+      {groups.folders.length === 0 && !editing && <p className="muted">{t('addonsPage.groups.none')}</p>}
+      <ul className="group-list">
+        {groups.folders.map((g, index) => (
+          <li key={g.id} className="group-item" data-testid="group-item" {...itemProps(index)}>
+            <i className="bi bi-grip-vertical muted" aria-hidden="true" />
+            <GroupLabel group={g} />
+            <button type="button" className="icon-button" aria-label={t('addonsPage.groups.edit')} onClick={() => !consumeDragClick() && setEditing(g)}><i className="bi bi-pencil" aria-hidden="true" /></button>
+            <button type="button" className="icon-button" aria-label={t('addonsPage.groups.delete')} onClick={() => {
+              if (consumeDragClick()) return;
+              props.updateGroups((file) => deleteGroup(file, g.id));
+              showToastMessage(t('addonsPage.groups.deleted'), 'success');
+            }}><i className="bi bi-trash" aria-hidden="true" /></button>
+          </li>
+        ))}
+      </ul>
+      {drag && floating && createPortal(
+        <div className="group-item group-floating" style={{ top: drag.top, left: drag.left, width: drag.width, height: drag.height }} aria-hidden="true">
+          <i className="bi bi-grip-vertical muted" aria-hidden="true" />
+          <GroupLabel group={floating} />
+        </div>,
+        document.body,
+      )}
+      {editing && <GroupEditor groups={groups} updateGroups={props.updateGroups} group={editing === 'new' ? undefined : editing} onDone={() => setEditing(null)} />}
+      <footer className="dialog-footer dialog-actions">
+        <button type="button" className="button button-ghost" onClick={props.onClose}>{t('common.close')}</button>
+        {!editing && <button type="button" className="button" data-testid="group-new" onClick={() => setEditing('new')}><i className="bi bi-plus" aria-hidden="true" /> {t('addonsPage.groups.new')}</button>}
+      </footer>
+    </DialogFrame>
   );
 }
 
@@ -145,39 +138,31 @@ export function AddToGroupDialog(props: GroupsProps & { keys: string[]; name: st
     props.onClose();
   };
   return (
-    <Dialog.Root open onOpenChange={(open) => !open && props.onClose()}>
-      <Dialog.Portal>
-        <Dialog.Overlay className="dialog-overlay" />
-        <Dialog.Content className="dialog dialog-narrow" data-testid="add-to-group">
-          <header className="dialog-header">
-            <Dialog.Title className="dialog-title">{t('addonsPage.groups.addTo')}</Dialog.Title>
-          </header>
-          <Dialog.Description className="dialog-text">
-            {t('addonsPage.groups.pick', { name: props.keys.length > 1 ? t('addonsPage.groups.selectedAddons', { count: props.keys.length }) : props.name })}
-          </Dialog.Description>
-          {groups.folders.length === 0 && <p className="muted">{t('addonsPage.groups.none')}</p>}
-          <ul className="check-list">
-            {groups.folders.map((g) => (
-              <li key={g.id}>
-                <label className="check">
-                  <input type="checkbox" data-testid="group-choice" checked={chosen.has(g.id)} onChange={() => setChosen((now) => {
-                    const next = new Set(now);
-                    if (next.has(g.id)) next.delete(g.id);
-                    else next.add(g.id);
-                    return next;
-                  })} />
-                  <span className="color-dot" style={{ background: g.color }} /> {g.name}
-                </label>
-              </li>
-            ))}
-          </ul>
-          <footer className="dialog-footer dialog-actions">
-            <button type="button" className="button button-ghost" onClick={props.onClose}>{t('common.cancel')}</button>
-            <button type="button" className="button" data-testid="group-move" onClick={move}>{t('addonsPage.groups.move')}</button>
-          </footer>
-        </Dialog.Content>
-      </Dialog.Portal>
-    </Dialog.Root>
+    <DialogFrame title={t('addonsPage.groups.addTo')} testId="add-to-group" onClose={props.onClose}>
+      <Dialog.Description className="dialog-text">
+        {t('addonsPage.groups.pick', { name: props.keys.length > 1 ? t('addonsPage.groups.selectedAddons', { count: props.keys.length }) : props.name })}
+      </Dialog.Description>
+      {groups.folders.length === 0 && <p className="muted">{t('addonsPage.groups.none')}</p>}
+      <ul className="check-list">
+        {groups.folders.map((g) => (
+          <li key={g.id}>
+            <label className="check">
+              <input type="checkbox" data-testid="group-choice" checked={chosen.has(g.id)} onChange={() => setChosen((now) => {
+                const next = new Set(now);
+                if (next.has(g.id)) next.delete(g.id);
+                else next.add(g.id);
+                return next;
+              })} />
+              <span className="color-dot" style={{ background: g.color }} /> {g.name}
+            </label>
+          </li>
+        ))}
+      </ul>
+      <footer className="dialog-footer dialog-actions">
+        <button type="button" className="button button-ghost" onClick={props.onClose}>{t('common.cancel')}</button>
+        <button type="button" className="button" data-testid="group-move" onClick={move}>{t('addonsPage.groups.move')}</button>
+      </footer>
+    </DialogFrame>
   );
 }
 

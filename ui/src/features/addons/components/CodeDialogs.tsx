@@ -8,22 +8,15 @@ import type { AddonsSession } from '../hooks/addonsSession';
 import { exportCode, parseImportCode } from '@/lib/addonCodes';
 import { displayTitle } from './browseListing';
 import { uniqueInstalled } from './myAddonsRows';
+import { DialogFrame } from '@/components/DialogFrame';
 
 function Frame(props: { title: string; text: string; testId: string; onClose: () => void; children: ReactNode; footer: ReactNode }) {
   return (
-    <Dialog.Root open onOpenChange={(open) => !open && props.onClose()}>
-      <Dialog.Portal>
-        <Dialog.Overlay className="dialog-overlay" />
-        <Dialog.Content className="dialog dialog-narrow" data-testid={props.testId}>
-          <header className="dialog-header">
-            <Dialog.Title className="dialog-title">{props.title}</Dialog.Title>
-          </header>
-          <Dialog.Description className="dialog-text">{props.text}</Dialog.Description>
-          {props.children}
-          <footer className="dialog-footer dialog-actions">{props.footer}</footer>
-        </Dialog.Content>
-      </Dialog.Portal>
-    </Dialog.Root>
+    <DialogFrame title={props.title} testId={props.testId} onClose={props.onClose}>
+      <Dialog.Description className="dialog-text">{props.text}</Dialog.Description>
+      {props.children}
+      <footer className="dialog-footer dialog-actions">{props.footer}</footer>
+    </DialogFrame>
   );
 }
 

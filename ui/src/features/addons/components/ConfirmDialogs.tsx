@@ -11,21 +11,14 @@ import { isPathInsideDirectory } from '../names';
 import type { AddonsSession } from '../hooks/addonsSession';
 import { overwriteRepository, type OverwriteStep } from '../hooks/useAddonActions';
 import { compareTitles, displayTitle } from './browseListing';
+import { DialogFrame } from '@/components/DialogFrame';
 
 function Frame(props: { title: string; testId: string; onClose: () => void; children: ReactNode; footer: ReactNode }) {
   return (
-    <Dialog.Root open onOpenChange={(open) => !open && props.onClose()}>
-      <Dialog.Portal>
-        <Dialog.Overlay className="dialog-overlay" />
-        <Dialog.Content className="dialog dialog-narrow" data-testid={props.testId}>
-          <header className="dialog-header">
-            <Dialog.Title className="dialog-title">{props.title}</Dialog.Title>
-          </header>
-          {props.children}
-          <footer className="dialog-footer dialog-actions">{props.footer}</footer>
-        </Dialog.Content>
-      </Dialog.Portal>
-    </Dialog.Root>
+    <DialogFrame title={props.title} testId={props.testId} onClose={props.onClose}>
+      {props.children}
+      <footer className="dialog-footer dialog-actions">{props.footer}</footer>
+    </DialogFrame>
   );
 }
 

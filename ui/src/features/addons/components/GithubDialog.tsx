@@ -5,6 +5,7 @@ import { showToastMessage } from '@/components/toasts/toastStore';
 import { EXPANSION_KEYWORDS, normalizeExpansion, parseGitHubUrl } from '../github';
 import type { InstalledAddon } from '../model';
 import type { AddonsSession } from '../hooks/addonsSession';
+import { DialogFrame } from '@/components/DialogFrame';
 
 export const INSPECT_DELAY_MS = 500;
 const EXAMPLE_REPO = 'https://github.com/owner/repository';
@@ -85,65 +86,51 @@ export function GithubDialog(props: { session: AddonsSession; switchFrom?: Insta
 
   if (conflict) {
     return (
-      <Dialog.Root open onOpenChange={(open) => !open && props.onClose()}>
-        <Dialog.Portal>
-          <Dialog.Overlay className="dialog-overlay" />
-          <Dialog.Content className="dialog dialog-narrow" data-testid="github-conflict">
-            <header className="dialog-header">
-              <Dialog.Title className="dialog-title">{t('addonsPage.github.conflictTitle')}</Dialog.Title>
-            </header>
-            <Dialog.Description className="dialog-text">{t('addonsPage.github.conflictText')}</Dialog.Description>
-            <ul>{conflict.map((f) => <li key={f}><code>{f}</code></li>)}</ul>
-            <p className="dialog-text">{t('addonsPage.github.conflictHint')}</p>
-            <footer className="dialog-footer dialog-actions"><button type="button" className="button" onClick={props.onClose}>{t('common.close')}</button></footer>
-          </Dialog.Content>
-        </Dialog.Portal>
-      </Dialog.Root>
+      <DialogFrame title={t('addonsPage.github.conflictTitle')} testId="github-conflict" onClose={props.onClose}>
+        <Dialog.Description className="dialog-text">{t('addonsPage.github.conflictText')}</Dialog.Description>
+        <ul>{conflict.map((f) => <li key={f}><code>{f}</code></li>)}</ul>
+        <p className="dialog-text">{t('addonsPage.github.conflictHint')}</p>
+        <footer className="dialog-footer dialog-actions"><button type="button" className="button" onClick={props.onClose}>{t('common.close')}</button></footer>
+      </DialogFrame>
     );
   }
 
   return (
-    <Dialog.Root open onOpenChange={(open) => !open && !busy && props.onClose()}>
-      <Dialog.Portal>
-        <Dialog.Overlay className="dialog-overlay" />
-        <Dialog.Content className="dialog dialog-narrow" data-testid="github-dialog">
-          <header className="dialog-header">
-            <Dialog.Title className="dialog-title"><i className="bi bi-github" aria-hidden="true" /> {switchFrom ? t('addonsPage.github.switchTitle') : t('addonsPage.github.title')}</Dialog.Title>
-          </header>
-          <Dialog.Description className="dialog-text">{switchFrom ? t('addonsPage.github.switchText') : t('addonsPage.github.text')}</Dialog.Description>
-          {switchFrom?.localGitRef && <p className="muted">{t('addonsPage.github.currentBranch', { branch: switchFrom.localGitRef })}</p>}
-          <label className="field">
-            <span>{t('addonsPage.github.url')}</span>
-            <input className="input" data-testid="github-url" value={url} readOnly={Boolean(switchFrom)} onChange={(e) => setUrl(e.target.value)} placeholder={EXAMPLE_REPO} />
-          </label>
-          {inspecting && <p className="muted">{t('addonsPage.github.loadingBranches')}</p>}
-          {branches.length > 0 && (
-            <label className="field">
-              <span>{t('addonsPage.github.branch')}</span>
-              <select className="input select" data-testid="github-branch" value={branch} onChange={(e) => {
-                setBranch(e.target.value);
-                setPreselected(false);
-              }}>
-                {branches.map((b) => <option key={b} value={b}>{b === defaultBranch ? t('addonsPage.github.defaultBranch', { branch: b }) : b}</option>)}
-              </select>
-              {preselected && <small className="muted">{t('addonsPage.github.preselected', { expansion: session.expansion })}</small>}
-            </label>
-          )}
-          {inspectError && (
-            <label className="field">
-              <small className="form-error" data-testid="github-inspect-error">{inspectError}</small>
-              <input className="input" data-testid="github-branch-text" value={branch} placeholder={t('addonsPage.github.typeBranch')} onChange={(e) => setBranch(e.target.value)} />
-            </label>
-          )}
-          {error && <p className="form-error" data-testid="github-error">{error}</p>}
-          <footer className="dialog-footer dialog-actions">
-            <button type="button" className="button button-ghost" disabled={busy} onClick={props.onClose}>{t('common.cancel')}</button>
-            <button type="button" className="button" data-testid="github-install" disabled={busy || inspecting} onClick={() => void install()}>
-              {busy ? t('addonsPage.installing') : t('addonsPage.install')}
-            </button>
-          </footer>
-        </Dialog.Content>
-      </Dialog.Portal>
-    </Dialog.Root>
+    <DialogFrame title={<><i className="bi bi-github" aria-hidden="true" /> {switchFrom ? t('addonsPage.github.switchTitle') : t('addonsPage.github.title')}</>} testId="github-dialog" onClose={() => {
+          if (!busy) props.onClose();
+        }}>
+      <Dialog.Description className="dialog-text">{switchFrom ? t('addonsPage.github.switchText') : t('addonsPage.github.text')}</Dialog.Description>
+      {switchFrom?.localGitRef && <p className="muted">{t('addonsPage.github.currentBranch', { branch: switchFrom.localGitRef })}</p>}
+      <label className="field">
+        <span>{t('addonsPage.github.url')}</span>
+        <input className="input" data-testid="github-url" value={url} readOnly={Boolean(switchFrom)} onChange={(e) => setUrl(e.target.value)} placeholder={EXAMPLE_REPO} />
+      </label>
+      {inspecting && <p className="muted">{t('addonsPage.github.loadingBranches')}</p>}
+      {branches.length > 0 && (
+        <label className="field">
+          <span>{t('addonsPage.github.branch')}</span>
+          <select className="input select" data-testid="github-branch" value={branch} onChange={(e) => {
+            setBranch(e.target.value);
+            setPreselected(false);
+          }}>
+            {branches.map((b) => <option key={b} value={b}>{b === defaultBranch ? t('addonsPage.github.defaultBranch', { branch: b }) : b}</option>)}
+          </select>
+          {preselected && <small className="muted">{t('addonsPage.github.preselected', { expansion: session.expansion })}</small>}
+        </label>
+      )}
+      {inspectError && (
+        <label className="field">
+          <small className="form-error" data-testid="github-inspect-error">{inspectError}</small>
+          <input className="input" data-testid="github-branch-text" value={branch} placeholder={t('addonsPage.github.typeBranch')} onChange={(e) => setBranch(e.target.value)} />
+        </label>
+      )}
+      {error && <p className="form-error" data-testid="github-error">{error}</p>}
+      <footer className="dialog-footer dialog-actions">
+        <button type="button" className="button button-ghost" disabled={busy} onClick={props.onClose}>{t('common.cancel')}</button>
+        <button type="button" className="button" data-testid="github-install" disabled={busy || inspecting} onClick={() => void install()}>
+          {busy ? t('addonsPage.installing') : t('addonsPage.install')}
+        </button>
+      </footer>
+    </DialogFrame>
   );
 }

@@ -8,6 +8,7 @@ import { MissingTokenError, reportAddon } from '@/lib/webService';
 import type { CatalogAddon } from '../model';
 import type { AddonsSession } from '../hooks/addonsSession';
 import { displayTitle } from './browseListing';
+import { DialogFrame } from '@/components/DialogFrame';
 
 export function ReportDialog(props: { session: AddonsSession; addon: CatalogAddon; onClose: () => void }) {
   const { t } = useTranslation();
@@ -40,22 +41,14 @@ export function ReportDialog(props: { session: AddonsSession; addon: CatalogAddo
     }
   };
   return (
-    <Dialog.Root open onOpenChange={(open) => !open && props.onClose()}>
-      <Dialog.Portal>
-        <Dialog.Overlay className="dialog-overlay" />
-        <Dialog.Content className="dialog dialog-narrow" data-testid="report-dialog">
-          <header className="dialog-header">
-            <Dialog.Title className="dialog-title">{t('addonsPage.report.title')}</Dialog.Title>
-          </header>
-          <Dialog.Description className="dialog-text">{t('addonsPage.report.text')}</Dialog.Description>
-          <textarea className="input code-box" placeholder={t('addonsPage.report.placeholder')} value={text} onChange={(e) => setText(e.target.value)} />
-          {error && <p className="form-error">{error}</p>}
-          <footer className="dialog-footer dialog-actions">
-            <button type="button" className="button button-ghost" onClick={props.onClose}>{t('common.cancel')}</button>
-            <button type="button" className="button" onClick={() => void send()}>{t('addonsPage.report.send')}</button>
-          </footer>
-        </Dialog.Content>
-      </Dialog.Portal>
-    </Dialog.Root>
+    <DialogFrame title={t('addonsPage.report.title')} testId="report-dialog" onClose={props.onClose}>
+      <Dialog.Description className="dialog-text">{t('addonsPage.report.text')}</Dialog.Description>
+      <textarea className="input code-box" placeholder={t('addonsPage.report.placeholder')} value={text} onChange={(e) => setText(e.target.value)} />
+      {error && <p className="form-error">{error}</p>}
+      <footer className="dialog-footer dialog-actions">
+        <button type="button" className="button button-ghost" onClick={props.onClose}>{t('common.cancel')}</button>
+        <button type="button" className="button" onClick={() => void send()}>{t('addonsPage.report.send')}</button>
+      </footer>
+    </DialogFrame>
   );
 }
